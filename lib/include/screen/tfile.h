@@ -1,0 +1,15 @@
+// Text-file slots: four numbered line-oriented files; mode 2 rewrites through
+// a temporary file that replaces the target on commit.
+#pragma once
+#include <cstdint>
+
+void tfile_init();
+int tfile_open(const char* name, int mode, int slot);  // 0, 1, 2, 10, 21, 99
+// Reads one line into buf (newline removed). `size` is the buffer's size: a
+// longer line comes back in pieces. 0 a line, 1 end of file.
+int tfile_read(char* buf, int slot, int size = 128);
+int tfile_write(const char* line, int slot);           // 0 or -1
+int tfile_close(int how, int slot);                    // how 2 discards a rewrite
+int tfile_close_all(int how);
+int32_t tfile_size(int slot);
+extern uint16_t tfile_read_limit;

@@ -1,0 +1,100 @@
+// PELMO's shared state and the operations its areas call in one another.
+#pragma once
+#include <cstdint>
+
+#include "screen/keys.h"
+
+// ---- configuration (PELMO.cfg) ----------------------------------------------------
+struct ProgramConfig {
+    char bat_file[20];
+    char menu_dat[20];
+    char func_dat[20];
+    char cale_dat[20];
+    char menu_mem[20];
+    char menu1_no[20];
+    char shutter[20];
+    char exedat30[20];
+};
+extern ProgramConfig cfg;
+extern char prog_dir[128];      // program directory, ends in a backslash
+extern int16_t page1_count;     // items on page 1
+extern char line_buf[128];      // the shared line buffer
+extern const char VERSION_LINE[]; // "Ver 6.90" and the maker's notice
+extern const char TITLE_TEXT[];   // the title in full-width characters
+extern int pelmo_argc;
+extern char** pelmo_argv;
+
+// ---- main loop state -------------------------------------------------------------
+constexpr uint16_t CMD_RUN_ENTRY = 0x1245;
+constexpr uint16_t CMD_RUN_FKEY = 0x1655;
+constexpr uint16_t CMD_RESTART = 0x2B43;
+extern uint16_t last_key;
+extern uint16_t fkey_pressed;
+extern int remembered_item;     // 1-255
+extern int cursor_entry;        // entry under the cursor at TAB in a submenu
+extern uint16_t main_result;    // result of the last main selection
+
+// ---- start-up and main loop (core) ----------------------------------------------------
+void startup(int argc, char** argv);
+[[noreturn]] void main_loop();
+void remembered_item_read();
+void remembered_item_write();
+// Exit dispatcher: for last_key 0x244B it returns; otherwise it ends the program.
+void exit_dispatch(int global_entry);
+void run_external(const char* line);   // close slots, screen_leave, lines_30, system()
+void screen_leave();
+void lines_25();
+void lines_30();
+
+// ---- main screen (core) --------------------------------------------------------------
+void main_palette_set();
+void main_screen_draw();
+void arrow_right_draw(int x, int y, int length, int half, int fill, int outline);
+void arrow_left_draw(int x, int y, int length, int half, int fill, int outline);
+void arrow_down_draw(int x, int y, int half, int length, int fill, int outline);
+void clock_face_draw();
+void clock_tick();
+
+// ---- menu data (menudata) -------------------------------------------------------------
+extern int16_t item_count;
+extern uint16_t entry_image;    // segment of name8.dat in memory
+extern int sub_title_line, sub_next_line, entry_count, entry_offset;
+void build_title_files();
+void build_entry_files();
+void build_outline_files();
+void build_fkey_lines();
+void build_fkey_labels();
+void colour_by_name(const char* name);
+uint16_t main_menu_show();
+void main_page_draw(int page);
+void menu_boxes_draw(int n, int colour);
+void item_redraw(int col, int row);
+uint16_t submenu_show();
+void entry_page_draw();
+void entry_redraw(int col, int row);
+uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int step);
+uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, int step);
+int page_tag_has(const char* tag);  // reads the page tag back from the screen
+void fkey_labels_show(int set);
+int fkey_number(uint16_t key);      // 1-30, or 0 for no function key
+void mouse_cursor_load();
+
+// ---- calendar (calendar) ---------------------------------------------------------------
+extern int cur_year, cur_month, cur_day, cur_weekday;   // today (the system date)
+extern int edit_v1, edit_v2, edit_v3;                   // edit values
+int leap_year(int year);
+int weekday_of(int clock_year, int month, int day);
+int clock_year_of(int year);
+void memo_extract_build();
+void calendar_draw(int col, int row);
+void memo_page_draw();
+void memo_row_draw(int y);
+void memo_table();              // L: window, pages, keys; sets last_key / runs commands
+void memo_table_reopen();       // the pass after D
+void memo_edit();               // W
+void month_next();              // X
+void month_prev();              // Y
+void datetime_dialog();
+int field_select(int* field, int nfields, int col1, int col2, int row1, int step);
+void set_date(int year, int month, int day);
+void set_time(int hour, int minute, int second);

@@ -1,0 +1,267 @@
+// The machine's life: creation in process or in the machine file, attaching,
+// the port table, interrupt dispatch through the vector table, the interrupt
+// lock, and the clock.
+#include "machine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace pc98 {
+
+namespace {
+Machine* g_machine = nullptr;
+bool g_mapped = false;
+Process* g_process = nullptr;
+
+struct PortEntry { PortIn in; PortOut out; };
+PortEntry g_ports[0x10000];
+Routine g_rom[256];
+
+void init_lock(Machine& m) {
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(&m.hdr.irq_lock, &a);
+    pthread_mutexattr_destroy(&a);
+}
+
+// Registers every device's ports and every platform routine, then points the
+// vector table at them. Runs in each process.
+void wire_process() {
+    if (!g_process) g_process = new Process();
+    memset(g_process->conv, 0, sizeof g_process->conv);
+    g_process->cli_depth = 0;
+    g_process->nhandlers = 0;
+    memset(g_rom, 0, sizeof g_rom);
+    video_ports();
+    bios_routines();
+    dos_routines();
+    for (int n = 0; n < 256; n++) {
+        FarAddr a = g_rom[n] ? rom_address((uint8_t)n) : 0;
+        uint16_t off = far_off(a), seg = far_seg(a);
+        g_process->conv[n * 4 + 0] = (uint8_t)off;
+        g_process->conv[n * 4 + 1] = (uint8_t)(off >> 8);
+        g_process->conv[n * 4 + 2] = (uint8_t)seg;
+        g_process->conv[n * 4 + 3] = (uint8_t)(seg >> 8);
+    }
+}
+
+void reset_machine(Machine& m, const Config& cfg) {
+    new (&m) Machine();
+    m.hdr.size = sizeof(Machine);
+    init_lock(m);
+    m.cfg = cfg;
+    memset(m.low, 0, sizeof m.low);
+    memset(m.rom, 0xFF, sizeof m.rom);
+    memset(m.video.text, 0, sizeof m.video.text);
+    memset(m.video.planes, 0, sizeof m.video.planes);
+    video_reset(m);
+    bios_reset(m);
+    dos_reset(m);
+}
+}  // namespace
+
+Machine& machine() { return *g_machine; }
+Process& process() { return *g_process; }
+bool machine_ready() { return g_machine != nullptr; }
+
+void machine_create_local(const Config& cfg) {
+    machine_detach();
+    g_machine = (Machine*)::operator new(sizeof(Machine));
+    g_mapped = false;
+    wire_process();
+    reset_machine(*g_machine, cfg);
+}
+
+bool machine_create_file(const char* path, const Config& cfg) {
+    machine_detach();
+    int fd = open(path, O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return false;
+    if (ftruncate(fd, sizeof(Machine)) != 0) { close(fd); unlink(path); return false; }
+    void* p = mmap(nullptr, sizeof(Machine), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) { unlink(path); return false; }
+    g_machine = (Machine*)p;
+    g_mapped = true;
+    wire_process();
+    reset_machine(*g_machine, cfg);
+    return true;
+}
+
+bool machine_attach(const char* path, char* err, size_t errsize) {
+    machine_detach();
+    int fd = open(path, O_RDWR);
+    if (fd < 0) {
+        snprintf(err, errsize, "cannot open machine file: %s", strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (size_t)st.st_size != sizeof(Machine)) {
+        close(fd);
+        snprintf(err, errsize, "machine file has the wrong size (another version?)");
+        return false;
+    }
+    void* p = mmap(nullptr, sizeof(Machine), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) {
+        snprintf(err, errsize, "cannot map machine file: %s", strerror(errno));
+        return false;
+    }
+    Machine* m = (Machine*)p;
+    if (m->hdr.magic != MACHINE_MAGIC || m->hdr.version != MACHINE_VERSION || m->hdr.size != sizeof(Machine)) {
+        munmap(p, sizeof(Machine));
+        snprintf(err, errsize, "machine file is of another version");
+        return false;
+    }
+    g_machine = m;
+    g_mapped = true;
+    wire_process();
+    return true;
+}
+
+void machine_detach() {
+    if (!g_machine) return;
+    if (g_mapped) munmap(g_machine, sizeof(Machine));
+    else ::operator delete(g_machine);
+    g_machine = nullptr;
+    g_mapped = false;
+}
+
+void port_register(uint16_t port, PortIn in, PortOut out) { g_ports[port] = {in, out}; }
+
+void rom_routine(uint8_t n, Routine fn) { g_rom[n] = fn; }
+FarAddr rom_address(uint8_t n) { return make_far(ROM_SEG, (uint16_t)(n * 4)); }
+
+// ---- clock ------------------------------------------------------------------------
+static int64_t host_local_us() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    time_t t = ts.tv_sec;
+    struct tm lt;
+    localtime_r(&t, &lt);
+    return ((int64_t)ts.tv_sec + lt.tm_gmtoff) * 1000000 + ts.tv_nsec / 1000;
+}
+
+int64_t clock_now_us() {
+    Clock& c = machine().clock;
+    if (c.mode == CLOCK_SIM) return __atomic_load_n(&c.sim_us, __ATOMIC_SEQ_CST);
+    return host_local_us() + c.offset_us;
+}
+
+void clock_set_us(int64_t t) {
+    Clock& c = machine().clock;
+    if (c.mode == CLOCK_SIM) __atomic_store_n(&c.sim_us, t, __ATOMIC_SEQ_CST);
+    else c.offset_us = t - host_local_us();
+}
+
+void clock_advance_us(int64_t d) {
+    if (d <= 0) return;
+    Clock& c = machine().clock;
+    if (c.mode == CLOCK_SIM) {
+        __atomic_add_fetch(&c.sim_us, d, __ATOMIC_SEQ_CST);
+        return;
+    }
+    struct timespec ts = {(time_t)(d / 1000000), (long)(d % 1000000) * 1000};
+    nanosleep(&ts, nullptr);
+}
+
+static long futex_wait(std::atomic<uint32_t>* addr, uint32_t val, const struct timespec* to) {
+    return syscall(SYS_futex, (uint32_t*)addr, FUTEX_WAIT, val, to, nullptr, 0);
+}
+
+void machine_idle() {
+    Machine& m = machine();
+    if (m.clock.mode == CLOCK_SIM) {
+        clock_advance_us(1000);
+        return;
+    }
+    // Real time: sleep until input arrives or a short tick passes, so a
+    // polling program costs almost nothing while it waits.
+    uint32_t seq = m.input.seq.load();
+    struct timespec to = {0, 10 * 1000 * 1000};
+    futex_wait(&m.input.seq, seq, &to);
+}
+
+void input_notify() {
+    Machine& m = machine();
+    m.input.seq.fetch_add(1);
+    syscall(SYS_futex, (uint32_t*)&m.input.seq, FUTEX_WAKE, 0x7fffffff, nullptr, nullptr, 0);
+}
+
+}  // namespace pc98
+
+using namespace pc98;
+
+// ---- program-facing: ports, interrupts, vectors, interrupt flag ------------------------
+uint8_t inp(uint16_t port) {
+    PortIn f = g_ports[port].in;
+    return f ? f(port) : 0xFF;
+}
+
+void outp(uint16_t port, uint8_t v) {
+    PortOut f = g_ports[port].out;
+    if (f) f(port, v);
+}
+
+FarAddr getvect(uint8_t n) {
+    const uint8_t* p = &process().conv[n * 4];
+    return make_far((uint16_t)(p[2] | (p[3] << 8)), (uint16_t)(p[0] | (p[1] << 8)));
+}
+
+void setvect(uint8_t n, FarAddr a) {
+    uint8_t* p = &process().conv[n * 4];
+    p[0] = (uint8_t)far_off(a);
+    p[1] = (uint8_t)(far_off(a) >> 8);
+    p[2] = (uint8_t)far_seg(a);
+    p[3] = (uint8_t)(far_seg(a) >> 8);
+}
+
+FarAddr handler_address(IntHandler fn) {
+    Process& pr = process();
+    for (int i = 0; i < pr.nhandlers; i++)
+        if (pr.handlers[i] == fn) return make_far(HANDLER_SEG, (uint16_t)(i * 4));
+    if (pr.nhandlers >= 256) return 0;
+    pr.handlers[pr.nhandlers] = fn;
+    return make_far(HANDLER_SEG, (uint16_t)(pr.nhandlers++ * 4));
+}
+
+void int86(uint8_t n, Regs& r) {
+    FarAddr a = getvect(n);
+    uint16_t seg = far_seg(a), off = far_off(a);
+    if (seg == ROM_SEG && (off & 3) == 0) {
+        Routine fn = g_rom[off / 4];
+        if (fn) fn(r);
+        return;
+    }
+    if (seg == HANDLER_SEG && (off & 3) == 0 && off / 4 < process().nhandlers) {
+        process().handlers[off / 4](r);
+        return;
+    }
+    // Any other address: no code there on this machine; acts as IRET.
+}
+
+void cli() {
+    Process& pr = process();
+    if (pr.cli_depth++ > 0) return;
+    int rc = pthread_mutex_lock(&machine().hdr.irq_lock);
+    if (rc == EOWNERDEAD) pthread_mutex_consistent(&machine().hdr.irq_lock);
+}
+
+void sti() {
+    Process& pr = process();
+    if (pr.cli_depth == 0) return;
+    pr.cli_depth = 0;
+    pthread_mutex_unlock(&machine().hdr.irq_lock);
+}
+
+bool irq_enabled() { return process().cli_depth == 0; }

@@ -1,0 +1,246 @@
+// The virtual PC-9801's state and the services the platform's modules use to
+// build the machine on. Not included by the system's code.
+//
+// One session's shared state lives in one fixed-layout struct, `Machine`,
+// mapped from the machine file by every process of the session (or created in
+// process for unit tests). Each process adds its own conventional memory and
+// vector table (`Process`).
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <pthread.h>
+
+#include "platform/hw.h"
+
+namespace pc98 {
+
+constexpr uint32_t MACHINE_MAGIC = 0x4d383950;  // "P98M"
+constexpr uint32_t MACHINE_VERSION = 1;
+
+// ---- address map -----------------------------------------------------------
+constexpr uint32_t LIN_SHARED_LOW = 0x00400;   // BIOS and DOS work areas (shared)
+constexpr uint32_t LIN_SHARED_LOW_END = 0x00800;
+constexpr uint32_t LIN_CONV_END = 0xA0000;     // conventional memory (private)
+constexpr uint32_t LIN_TEXT = 0xA0000;         // A000h characters, A200h attributes
+constexpr uint32_t LIN_TEXT_END = 0xA4000;
+constexpr uint32_t LIN_CGWIN = 0xA4000;        // character generator window
+constexpr uint32_t LIN_CGWIN_END = 0xA5000;
+constexpr uint32_t LIN_PLANE_B = 0xA8000;      // blue
+constexpr uint32_t LIN_PLANE_R = 0xB0000;      // red
+constexpr uint32_t LIN_PLANE_G = 0xB8000;      // green
+constexpr uint32_t LIN_PLANE_I = 0xE0000;      // intensity
+constexpr uint32_t PLANE_SIZE = 0x8000;
+constexpr uint32_t LIN_ROM = 0xF0000;          // ROM area (shared, read-only to programs)
+constexpr uint16_t ROM_SEG = 0xFD00;           // vectors into ROM name platform routines
+constexpr uint16_t HANDLER_SEG = 0xFE00;       // a program's own handlers (per process)
+
+// Plane index used in `Video::planes`: 0 blue, 1 red, 2 green, 3 intensity.
+enum Plane { PLANE_BLUE = 0, PLANE_RED = 1, PLANE_GREEN = 2, PLANE_INTENSITY = 3 };
+
+// ---- configuration ----------------------------------------------------------
+struct Config {
+    uint8_t cpu = 0x48;            // 86h, 18h, 28h, 30h, 33h, 38h, 48h
+    uint16_t dos_version = 0x104;  // INT DCh CL=12h
+    uint8_t sasi_units = 0x01;     // bits 0-3: SASI/IDE units 80h-83h installed
+    uint8_t scsi_units = 0x00;     // bits 0-6: SCSI IDs present
+    uint8_t retract_fail = 0;      // head retraction reports an error
+    uint32_t cdrom_drives = 0;     // bit d: drive d is a CD-ROM drive
+    uint8_t lines30 = 0;           // 0 none, 1 first-kind driver, 2 second-kind driver
+    uint8_t colors16 = 1;          // 16-colour hardware
+    uint8_t charger = 1;           // graphic charger present
+    uint8_t gbios = 0;             // 0 ROM variant, 1 INT 1Dh variant
+    uint8_t host_shell = 1;        // COMMAND may run unknown commands in the host shell
+    char font_path[512] = {};      // font ROM image
+};
+
+// ---- clock -------------------------------------------------------------------
+enum ClockMode : uint8_t { CLOCK_REAL = 0, CLOCK_SIM = 1 };
+struct Clock {
+    ClockMode mode = CLOCK_REAL;
+    int64_t offset_us = 0;         // real: machine time = host time + offset
+    int64_t sim_us = 0;            // simulated: machine time (µs since the epoch, local)
+};
+
+// ---- video devices ---------------------------------------------------------------
+struct Gdc {                       // graphics GDC (ports A0h/A2h)
+    uint8_t cmd = 0;
+    uint8_t params[16] = {};
+    uint8_t nparams = 0;
+    uint8_t drawing_mode = 0x20;   // 20h replace, 22h clear, 23h set
+    uint32_t ead = 0;              // cursor word address (with plane bits)
+    uint8_t dad = 0;               // dot address 0-15
+    uint8_t vec[11] = {};          // figure parameters (direction, DC, D, D2, D1)
+    uint16_t pattern = 0xFFFF;
+    int64_t busy_until_us = 0;     // drawing bit
+};
+
+struct TextGdc {                   // text GDC (ports 60h/62h), cursor form only
+    uint8_t cmd = 0;
+    uint8_t params[4] = {};
+    uint8_t nparams = 0;
+    uint8_t cursor_top = 0, cursor_bottom = 15, cursor_blink = 1;
+    uint8_t lines_per_row = 16;
+};
+
+struct Video {
+    uint8_t text[LIN_TEXT_END - LIN_TEXT];      // A000h chars (0-1FFFh), A200h attrs
+    uint8_t cgwin[LIN_CGWIN_END - LIN_CGWIN];
+    uint8_t planes[2][4][PLANE_SIZE];           // [page][plane]
+    uint8_t palette[16][3] = {};                // analog: r, g, b 0-15
+    uint8_t digital[4] = {0x37, 0x15, 0x26, 0x04}; // 8-colour palette ports A8h AAh ACh AEh
+    uint8_t palette_index = 0;
+    uint8_t mode16 = 0;                          // 16-colour (analog) mode, port 6Ah
+    uint8_t page_show = 0, page_draw = 0;        // ports A4h, A6h
+    uint8_t graphics_on = 0, text_on = 1;
+    uint8_t gmode_lines = 0xC0;                  // INT 18h AH=42h CH
+    uint8_t charger_mode = 0;                    // port 7Ch
+    uint8_t charger_tile[4] = {};                // port 7Eh
+    uint8_t charger_tile_index = 0;
+    Gdc gdc;
+    TextGdc tgdc;
+    uint8_t crt_mode = 0;                        // INT 18h AH=0Ah mode byte
+    uint16_t cursor_offset = 0;                  // INT 18h AH=13h
+    uint8_t cursor_shown = 0;
+    uint8_t rows = 25;                           // rows shown (20, 25, 30)
+    uint8_t lines30_extended = 0;                // second-kind driver in its 30-line mode
+    uint8_t lines30_rows = 25;
+    uint8_t cg_code_access = 1;                  // port 68h: 0Ah code access, 0Bh dot access
+    uint8_t cg_j2 = 0, cg_j1 = 0, cg_line = 0;   // ports A1h, A3h, A5h
+    uint32_t frame = 0;                          // bumped by every change the display should see
+};
+
+// ---- input --------------------------------------------------------------------
+struct Mouse {
+    int16_t x = 320, y = 200;      // device position in pixels (the front end sets it)
+    uint8_t buttons = 0;           // bit 0 left, bit 1 right
+};
+
+// The kit's pointer, drawn by the renderer.
+struct Pointer {
+    uint8_t active = 0;
+    int16_t show = -1;             // drawn while >= 0
+    int16_t x = 0, y = 0, hot_x = 0, hot_y = 0;
+    int16_t x1 = 0, y1 = 0, x2 = 639, y2 = 399;
+    uint8_t colour1 = 15, colour2 = 0;
+    uint16_t pattern[32] = {};
+    // kit's poll bookkeeping
+    int16_t last_x = 0, last_y = 0;
+    uint8_t last_buttons = 0;
+};
+
+struct Input {
+    uint8_t last_scan = 0;         // port 41h
+    uint8_t buzzer = 0;            // port 37h: 1 while on
+    uint32_t buzzer_count = 0;     // times switched on (for tests)
+    Mouse mouse;
+    Pointer pointer;
+    std::atomic<uint32_t> seq{0};  // bumped by every input event (futex word)
+    std::atomic<uint32_t> empty_polls{0};  // empty key polls (for `wait idle`)
+};
+
+// ---- DOS (shared part: the session's DOS state) --------------------------------
+struct DosShared {
+    uint8_t cur_drive = 2;                       // 0 = A
+    char cur_dir[26][68] = {};                   // without drive and leading backslash
+    char root[26][512] = {};                     // host directory of each drive ("" = none)
+    uint8_t readonly[26] = {};
+    uint8_t break_check = 0;
+    uint8_t verify = 0;
+    // console device
+    uint8_t con_attr = 0xE1;
+    uint8_t con_fkey_row = 1;                    // function-key row shown
+    uint8_t con_lines20 = 0;
+    uint8_t con_esc_len = 0;
+    char con_esc[32] = {};
+    uint8_t con_pending_lead = 0;
+    // key definitions (INT DCh) of the cursor keys 19h-1Ch, 6 bytes each
+    uint8_t keydef[4][6] = {{0x0B}, {0x08}, {0x0C}, {0x0A}};
+    char print_file[512] = {};
+};
+
+// ---- session ----------------------------------------------------------------------
+struct Session {
+    std::atomic<uint32_t> handoff{0};            // terminal hand-over handshake
+    std::atomic<uint32_t> handoff_ack{0};
+    std::atomic<int32_t> running_pid{0};         // program now running
+    int32_t last_exit = 0;
+    uint32_t program_starts = 0;                 // programs started (for test drivers)
+};
+
+struct Header {
+    uint32_t magic = MACHINE_MAGIC;
+    uint32_t version = MACHINE_VERSION;
+    uint32_t size = 0;
+    pthread_mutex_t irq_lock;                    // cli/sti, process-shared and robust
+};
+
+struct Machine {
+    Header hdr;
+    Config cfg;
+    Clock clock;
+    uint8_t low[LIN_SHARED_LOW_END];             // linear 0-7FFh; 400h-7FFh used (shared work areas)
+    uint8_t rom[0x10000];                        // F0000h-FFFFFh
+    Video video;
+    Input input;
+    DosShared dos;
+    Session session;
+};
+
+// Per-process part: conventional memory and the program's vector table.
+struct Process {
+    uint8_t conv[LIN_CONV_END];                  // 0-9FFFFh; 0-3FFh is the vector table
+    int cli_depth = 0;
+    IntHandler handlers[256] = {};               // a program's own handlers (HANDLER_SEG:i*4)
+    int nhandlers = 0;
+    uint16_t psp = 0;                            // current PSP segment
+};
+
+// ---- the current machine -------------------------------------------------------
+Machine& machine();
+Process& process();
+bool machine_ready();
+
+// Create a fresh machine in this process (unit tests, the launcher before it
+// writes the file). Initialises devices, BIOS and DOS work areas from cfg.
+void machine_create_local(const Config& cfg);
+// Create the machine file (mode 0600) and map it; returns false on error.
+bool machine_create_file(const char* path, const Config& cfg);
+// Map an existing machine file; false with a message in err on failure.
+bool machine_attach(const char* path, char* err, size_t errsize);
+void machine_detach();
+
+// ---- devices and routines register here ---------------------------------------------
+using PortIn = uint8_t (*)(uint16_t port);
+using PortOut = void (*)(uint16_t port, uint8_t v);
+void port_register(uint16_t port, PortIn in, PortOut out);
+
+// A platform routine behind a vector: the vector table entry for n points into
+// ROM_SEG at offset n*4 when the routine is installed.
+using Routine = void (*)(Regs&);
+void rom_routine(uint8_t n, Routine fn);
+FarAddr rom_address(uint8_t n);
+
+// Device set-up hooks, run by machine creation (reset) and on attach (ports).
+// Each module lists itself once in machine.cpp.
+void video_reset(Machine& m);
+void video_ports();
+void bios_reset(Machine& m);
+void bios_routines();
+void dos_reset(Machine& m);
+void dos_routines();
+
+// ---- time -----------------------------------------------------------------------------
+int64_t clock_now_us();            // machine time, µs since 1970-01-01 00:00 local
+void clock_set_us(int64_t t);      // moves the offset (real) or the simulated time
+void clock_advance_us(int64_t d);  // simulated: advances; real: sleeps
+// Idle: called by empty key polls and the DOS idle call. Simulated time
+// advances a small step; real time sleeps until input or a short tick.
+void machine_idle();
+// Signal that input arrived (front end); wakes idle programs.
+void input_notify();
+
+// Linear address of seg:off.
+inline uint32_t linear(uint16_t seg, uint16_t off) { return (((uint32_t)seg << 4) + off) & 0xFFFFF; }
+
+}  // namespace pc98

@@ -1,0 +1,146 @@
+// The address map: private conventional memory and vector table, the shared
+// work areas, text VRAM, CG window, graphics planes through the graphic
+// charger, and the ROM area.
+#include <cstring>
+
+#include "machine.h"
+
+namespace pc98 {
+
+namespace {
+
+// Plane of a linear address in 0xA8000-0xBFFFF or 0xE0000-0xE7FFF, or -1.
+inline int plane_of(uint32_t lin, uint32_t& off) {
+    if (lin >= LIN_PLANE_B && lin < LIN_PLANE_B + 3 * PLANE_SIZE) {
+        uint32_t rel = lin - LIN_PLANE_B;
+        off = rel & (PLANE_SIZE - 1);
+        return (int)(rel / PLANE_SIZE);  // 0 blue, 1 red, 2 green
+    }
+    if (lin >= LIN_PLANE_I && lin < LIN_PLANE_I + PLANE_SIZE) {
+        off = lin - LIN_PLANE_I;
+        return PLANE_INTENSITY;
+    }
+    return -1;
+}
+
+inline void plane_write(Machine& m, int plane, uint32_t off, uint8_t v) {
+    Video& vd = m.video;
+    auto& pg = vd.planes[vd.page_draw & 1];
+    uint8_t mode = vd.charger_mode;
+    if (mode & 0x80) {
+        for (int p = 0; p < 4; p++) {
+            if (mode & (1 << p)) continue;           // plane left out
+            if (p == PLANE_INTENSITY && !vd.mode16) continue;
+            uint8_t tile = vd.charger_tile[p];
+            if (mode & 0x40)
+                pg[p][off] = (uint8_t)((pg[p][off] & ~v) | (tile & v));  // read-modify-write
+            else
+                pg[p][off] = tile;                                         // tile write
+        }
+    } else {
+        if (plane == PLANE_INTENSITY && !vd.mode16) return;  // fourth plane needs 16-colour mode
+        pg[plane][off] = v;
+    }
+}
+
+}  // namespace
+
+static uint8_t read_byte(uint32_t lin) {
+    Machine& m = machine();
+    if (lin < LIN_SHARED_LOW) return process().conv[lin];
+    if (lin < LIN_SHARED_LOW_END) return m.low[lin];
+    if (lin < LIN_CONV_END) return process().conv[lin];
+    if (lin < LIN_TEXT_END) return m.video.text[lin - LIN_TEXT];
+    if (lin < LIN_CGWIN_END) return m.video.cgwin[lin - LIN_CGWIN];
+    uint32_t off;
+    int p = plane_of(lin, off);
+    if (p >= 0) {
+        if (p == PLANE_INTENSITY && !m.video.mode16) return 0xFF;
+        return m.video.planes[m.video.page_draw & 1][p][off];
+    }
+    if (lin >= LIN_ROM) return m.rom[lin - LIN_ROM];
+    return 0xFF;
+}
+
+static void write_byte(uint32_t lin, uint8_t v) {
+    Machine& m = machine();
+    if (lin < LIN_SHARED_LOW) { process().conv[lin] = v; return; }
+    if (lin < LIN_SHARED_LOW_END) { m.low[lin] = v; return; }
+    if (lin < LIN_CONV_END) { process().conv[lin] = v; return; }
+    if (lin < LIN_TEXT_END) {
+        m.video.text[lin - LIN_TEXT] = v;
+        m.video.frame++;
+        return;
+    }
+    if (lin < LIN_CGWIN_END) { m.video.cgwin[lin - LIN_CGWIN] = v; return; }
+    uint32_t off;
+    int p = plane_of(lin, off);
+    if (p >= 0) {
+        plane_write(m, p, off, v);
+        m.video.frame++;
+        return;
+    }
+    // ROM and unmapped space ignore writes
+}
+
+// Direct pointer into ordinary memory, or nullptr where the map must be used.
+static uint8_t* direct(uint32_t lin, size_t n) {
+    uint32_t end = lin + (uint32_t)n;
+    if (n == 0) n = 1;
+    if (end > 0x100000) return nullptr;
+    if (lin >= LIN_SHARED_LOW && lin < LIN_SHARED_LOW_END)
+        return end <= LIN_SHARED_LOW_END ? &machine().low[lin] : nullptr;
+    if (lin < LIN_CONV_END) {
+        if (lin < LIN_SHARED_LOW && end > LIN_SHARED_LOW) return nullptr;
+        if (lin >= LIN_SHARED_LOW_END && end > LIN_CONV_END) return nullptr;
+        return &process().conv[lin];
+    }
+    if (lin >= LIN_TEXT && end <= LIN_TEXT_END) { machine().video.frame++; return &machine().video.text[lin - LIN_TEXT]; }
+    if (lin >= LIN_CGWIN && end <= LIN_CGWIN_END) return &machine().video.cgwin[lin - LIN_CGWIN];
+    if (lin >= LIN_ROM) return &machine().rom[lin - LIN_ROM];
+    return nullptr;
+}
+
+}  // namespace pc98
+
+using namespace pc98;
+
+uint8_t peekb(uint16_t seg, uint16_t off) { return read_byte(linear(seg, off)); }
+
+uint16_t peekw(uint16_t seg, uint16_t off) {
+    return (uint16_t)(read_byte(linear(seg, off)) | (read_byte(linear(seg, (uint16_t)(off + 1))) << 8));
+}
+
+void pokeb(uint16_t seg, uint16_t off, uint8_t v) { write_byte(linear(seg, off), v); }
+
+void pokew(uint16_t seg, uint16_t off, uint16_t v) {
+    write_byte(linear(seg, off), (uint8_t)v);
+    write_byte(linear(seg, (uint16_t)(off + 1)), (uint8_t)(v >> 8));
+}
+
+void movedata(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, size_t n) {
+    uint8_t* s = direct(linear(srcseg, srcoff), n);
+    uint8_t* d = direct(linear(dstseg, dstoff), n);
+    if (s && d && (uint32_t)srcoff + n <= 0x10000 && (uint32_t)dstoff + n <= 0x10000) {
+        memmove(d, s, n);
+        return;
+    }
+    for (size_t i = 0; i < n; i++)
+        pokeb(dstseg, (uint16_t)(dstoff + i), peekb(srcseg, (uint16_t)(srcoff + i)));
+}
+
+void far_read(uint16_t seg, uint16_t off, void* dst, size_t n) {
+    uint8_t* s = direct(linear(seg, off), n);
+    if (s && (uint32_t)off + n <= 0x10000) { memcpy(dst, s, n); return; }
+    uint8_t* d = (uint8_t*)dst;
+    for (size_t i = 0; i < n; i++) d[i] = peekb(seg, (uint16_t)(off + i));
+}
+
+void far_write(uint16_t seg, uint16_t off, const void* src, size_t n) {
+    uint8_t* d = direct(linear(seg, off), n);
+    if (d && (uint32_t)off + n <= 0x10000) { memcpy(d, src, n); return; }
+    const uint8_t* s = (const uint8_t*)src;
+    for (size_t i = 0; i < n; i++) pokeb(seg, (uint16_t)(off + i), s[i]);
+}
+
+uint8_t* far_ptr(uint16_t seg, uint16_t off, size_t n) { return direct(linear(seg, off), n); }
