@@ -161,7 +161,12 @@ struct DosShared {
 
 // ---- session ----------------------------------------------------------------------
 struct Session {
-    std::atomic<uint32_t> handoff{0};            // terminal hand-over handshake
+    uint8_t frontend = 0;                        // 0 none (headless), 1 terminal, 2 window
+    // Terminal hand-over for host programs: COMMAND makes `handoff` odd and
+    // waits until `handoff_ack` equals it (the front end has let the terminal
+    // go); after the program it makes `handoff` even again and the front end
+    // takes the terminal back and acknowledges the same way.
+    std::atomic<uint32_t> handoff{0};
     std::atomic<uint32_t> handoff_ack{0};
     std::atomic<int32_t> running_pid{0};         // program now running
     int32_t last_exit = 0;
@@ -194,7 +199,11 @@ struct Process {
     IntHandler handlers[256] = {};               // a program's own handlers (HANDLER_SEG:i*4)
     int nhandlers = 0;
     uint16_t psp = 0;                            // current PSP segment
+    uint16_t ds = 0;                             // data segment: a 64 KB block (near heap)
 };
+// Sets up the near heap over the 64 KB block at segment ds (the program
+// entry and the unit-test support call it after building the MCB chain).
+void near_heap_init(uint16_t ds);
 
 // ---- the current machine -------------------------------------------------------
 Machine& machine();

@@ -53,6 +53,17 @@ constexpr FarAddr make_far(uint16_t seg, uint16_t off) { return ((FarAddr)seg <<
 constexpr uint16_t far_seg(FarAddr a) { return (uint16_t)(a >> 16); }
 constexpr uint16_t far_off(FarAddr a) { return (uint16_t)a; }
 
+// ---- the program's data segment ---------------------------------------------
+// A real-mode program hands interrupts DS-relative addresses of its own data
+// (file names, DTA, records, transfer buffers). Here the program's data
+// segment is a 64 KB DOS block in its conventional memory; system code puts
+// such buffers there through the near heap (the run-time's small-model
+// malloc) and copies with far_read/far_write or far_ptr.
+uint16_t data_seg();                 // DS of the program
+uint16_t code_seg();                 // CS of the program (its PSP + 10h)
+uint16_t near_alloc(uint16_t n);     // offset in DS of n bytes, 0 when full
+void near_free(uint16_t off);
+
 // ---- I/O ports ------------------------------------------------------------
 uint8_t inp(uint16_t port);
 void outp(uint16_t port, uint8_t v);
