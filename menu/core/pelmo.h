@@ -45,6 +45,21 @@ void run_external(const char* line);   // close slots, screen_leave, lines_30, s
 void screen_leave();
 void lines_25();
 void lines_30();
+// Reads one whole line of a slot into a 128-byte buffer: a longer line is cut
+// to 127 bytes (never in the middle of a double-byte character) and its rest
+// dropped, so that line numbers stay those of the file. 0 a line, 1 end.
+int line_read(char* buf, int slot);
+// The exit dispatcher's steps, one by one (the dispatcher runs them in order).
+int batch_quit();                      // the two-line form; 0, or -1 when left as it was
+int batch_restart();                   // "DASUK /GCLS", then the restart form
+int handoff_entry(int global_entry);   // the entry's commands into the batch file
+int handoff_fkey();                    // 1: K prompt path ran the editor, last_key = CMD_RESTART
+int fkey_key_number(uint16_t key);     // 1-30 from the scan code, 0 for none
+void fkey_mark(int key_number);        // the key's label panel drawn sunken
+void work_files_delete();
+void line_mode_choose();               // lines_25 or lines_30 for what the batch runs next
+void exit_cleanup_steps();             // clean-up without the program's end
+[[noreturn]] void exit_cleanup();      // clean-up, then exit code 0
 
 // ---- main screen (core) --------------------------------------------------------------
 void main_palette_set();
@@ -54,6 +69,8 @@ void arrow_left_draw(int x, int y, int length, int half, int fill, int outline);
 void arrow_down_draw(int x, int y, int half, int length, int fill, int outline);
 void clock_face_draw();
 void clock_tick();
+void clock_tips_get(int16_t out[6]);      // tip offsets last drawn: second, minute, hour (dx, dy)
+const char* dos_version_text(unsigned v); // "5.00A" ... "?????"
 
 // ---- menu data (menudata) -------------------------------------------------------------
 extern int16_t item_count;
