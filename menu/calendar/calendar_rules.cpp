@@ -22,20 +22,14 @@ static int unbcd(uint8_t b) { return (b >> 4) * 10 + (b & 15); }
 // The calendar clock record, unpacked.
 struct ClockRecord { int year, month, weekday, day, hour, minute, second; };
 
-static uint16_t clock_buf() {
-    static uint16_t off;
-    if (!off) off = near_alloc(6);
-    return off;
-}
-
-static void clock_read(ClockRecord* c) {
+static void clock_read(uint16_t buf, ClockRecord* c) {
     uint8_t b[6];
     Regs r;
     r.ah = 0x00;
     r.es = data_seg();
-    r.bx = clock_buf();
+    r.bx = buf;
     int86(0x1C, r);
-    far_read(data_seg(), clock_buf(), b, 6);
+    far_read(data_seg(), buf, b, 6);
     c->year = unbcd(b[0]);
     c->month = b[1] >> 4;
     c->weekday = b[1] & 15;
@@ -45,25 +39,26 @@ static void clock_read(ClockRecord* c) {
     c->second = unbcd(b[5]);
 }
 
-static void clock_write(const ClockRecord* c) {
+static void clock_write(uint16_t buf, const ClockRecord* c) {
     uint8_t b[6] = {bcd(c->year), (uint8_t)(c->month << 4 | (c->weekday & 15)), bcd(c->day),
                     bcd(c->hour), bcd(c->minute), bcd(c->second)};
-    far_write(data_seg(), clock_buf(), b, 6);
+    far_write(data_seg(), buf, b, 6);
     Regs r;
     r.ah = 0x01;
     r.es = data_seg();
-    r.bx = clock_buf();
+    r.bx = buf;
     int86(0x1C, r);
 }
 
 int weekday_of(int clock_year, int month, int day) {
+    uint16_t buf = near_alloc(6);  // the clock service's record, in DS
     ClockRecord c;
-    clock_read(&c);
+    clock_read(buf, &c);
     int y0 = c.year, m0 = c.month, d0 = c.day;
     c.year = clock_year;
     c.month = month;
     c.day = day;
-    clock_write(&c);
+    clock_write(buf, &c);
     Regs r;
     r.ah = 0x2A;
     int86(0x21, r);
@@ -71,7 +66,8 @@ int weekday_of(int clock_year, int month, int day) {
     c.year = y0;
     c.month = m0;
     c.day = d0;
-    clock_write(&c);
+    clock_write(buf, &c);
+    near_free(buf);
     return weekday;
 }
 
