@@ -36,6 +36,9 @@ extern uint16_t main_result;    // result of the last main selection
 
 // ---- start-up and main loop (core) ----------------------------------------------------
 void startup(int argc, char** argv);
+void config_read(const char* path);    // PELMO.cfg into cfg
+int16_t page1_count_of(const char* s); // leading decimal digits, else 0
+extern bool screen_held;               // lib_start done and screen_leave not yet
 [[noreturn]] void main_loop();
 void remembered_item_read();
 void remembered_item_write();
@@ -95,6 +98,7 @@ int page_tag_has(const char* tag);  // reads the page tag back from the screen
 void fkey_labels_show(int set);
 int fkey_number(uint16_t key);      // 1-30, or 0 for no function key
 void mouse_cursor_load();
+void mouse_shape_parse(char lines[6][80], int* colour1, int* colour2, uint16_t pattern[32]);
 
 // ---- calendar (calendar) ---------------------------------------------------------------
 // How the main loop uses these:

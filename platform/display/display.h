@@ -28,20 +28,28 @@ bool snapshot_png(const Machine& m, const char* path);
 
 // Text dump: the characters of the rows shown (Video::rows), one line per row,
 // each followed by '\n'. Every line covers exactly the 80 cells, trailing
-// blanks kept (a line is 80 characters wide in cells). Encoding UTF-8:
-//  - 20h-7Eh as ASCII (5Ch as '\', 7Eh as '~'); 00h and other control codes
-//    00h-1Fh, 7Fh as ' ';
+// blanks kept. Encoding UTF-8, per cell:
+//  - 20h-7Eh as ASCII (5Ch as '\', 7Eh as '~'); 00h-1Fh, 7Fh, A0h as ' ';
 //  - A1h-DFh as half-width katakana U+FF61-U+FF9F;
-//  - 80h-9Fh, E0h-FFh (the PC-9801 graphic characters): 95h '─', 96h '│',
-//    98h '┌', 99h '┐', 9Ah '└', 9Bh '┘', 9Ch '╭', 9Dh '╮', 9Eh '╰', 9Fh '╯',
-//    93h '├', 92h '┤', 91h '┴', 90h '┬', 8Fh '┼', 94h '─', 97h '│', 80h-87h
-//    '▁'..'█' (lower blocks), 88h-8Fh further blocks/lines as documented in
-//    display.cpp's table; anything without a sensible character as '?';
-//  - a full-width (two-cell) character once, in its first cell; its second
-//    cell adds nothing, so such a line has fewer than 80 code points;
-//  - the half-width (one-cell) characters of JIS rows 29h-2Bh as their
-//    half-width forms; the one-cell line character (Shift-JIS 86h 47h) '─';
-//  - a JIS code iconv cannot convert as '?' (one per cell it covers).
+//  - 80h-9Fh, the PC-9801 graphic characters, as the font's table has them
+//    (platform/machine/graphic_chars.h): 80h ' ', 81h-87h lower blocks
+//    U+2581-U+2587, 88h U+2588, 89h-8Fh left blocks U+2589-U+258F, 90h '┼',
+//    91h '┴', 92h '┤', 93h '├', 94h '┬', 95h '─', 96h '│', 97h '▔', 98h '┌',
+//    99h '┐', 9Ah '└', 9Bh '┘', 9Ch '╭', 9Dh '╮', 9Eh '╰', 9Fh '╯';
+//  - E0h-FFh: E0h-EFh '═' '╞' '╪' '╡' '◢' '◣' '◥' '◤' '♠' '♥' '♦' '♣' '●' '○'
+//    '╱' '╲', F0h '╳', F1h-F7h '円' '年' '月' '日' '時' '分' '秒', FCh '\',
+//    the others '?';
+//  - a full-width (two-cell) character (left cell: low byte j1 - 20h, high
+//    byte j2; the right cell is shown from the left cell's code whatever it
+//    holds) once, converted from JIS through iconv (EUC-JP-MS, else EUC-JP);
+//    its right cell adds nothing, so such a line has fewer than 80 code
+//    points; a code iconv cannot convert as "??"; a left half in column 80
+//    as its character; a right half (high byte bit 7) with no left half
+//    before it as ' ';
+//  - the one-cell characters of JIS rows 29h-2Bh (Shift-JIS 85h/86h): row
+//    29h as ASCII j2, row 2Ah j2 21h-5Fh as katakana U+FF61 onward, row 2Bh
+//    as the font's line-drawing table (2B28h, Shift-JIS 86h 47h, is '─');
+//    anything else '?'.
 std::string text_dump(const Machine& m);
 
 // Attribute dump: for each row shown one line of the 80 cells' attribute

@@ -160,29 +160,56 @@ int64_t clock_now_us() {
 
 void clock_set_us(int64_t t) {
     Clock& c = machine().clock;
-    if (c.mode == CLOCK_SIM) __atomic_store_n(&c.sim_us, t, __ATOMIC_SEQ_CST);
-    else c.offset_us = t - host_local_us();
-}
-
-void clock_advance_us(int64_t d) {
-    if (d <= 0) return;
-    Clock& c = machine().clock;
     if (c.mode == CLOCK_SIM) {
-        __atomic_add_fetch(&c.sim_us, d, __ATOMIC_SEQ_CST);
-        return;
+        // A date or time set by a program moves the script's limit with it,
+        // so the time still left to the running wait stays the same.
+        int64_t old = __atomic_exchange_n(&c.sim_us, t, __ATOMIC_SEQ_CST);
+        int64_t lim = __atomic_load_n(&c.sim_limit_us, __ATOMIC_SEQ_CST);
+        if (lim) __atomic_store_n(&c.sim_limit_us, lim + (t - old), __ATOMIC_SEQ_CST);
+    } else {
+        c.offset_us = t - host_local_us();
     }
-    struct timespec ts = {(time_t)(d / 1000000), (long)(d % 1000000) * 1000};
-    nanosleep(&ts, nullptr);
 }
 
 static long futex_wait(std::atomic<uint32_t>* addr, uint32_t val, const struct timespec* to) {
     return syscall(SYS_futex, (uint32_t*)addr, FUTEX_WAIT, val, to, nullptr, 0);
 }
 
+// Simulated time held at its limit: sleep until the limit is raised (or
+// input arrives, or a short tick passes).
+static void sim_limit_wait(Machine& m, uint32_t seq) {
+    struct timespec to = {0, 10 * 1000 * 1000};
+    futex_wait(&m.input.seq, seq, &to);
+}
+
+void clock_advance_us(int64_t d) {
+    if (d <= 0) return;
+    Machine& m = machine();
+    Clock& c = m.clock;
+    if (c.mode == CLOCK_SIM) {
+        for (;;) {
+            uint32_t seq = m.input.seq.load();
+            int64_t lim = __atomic_load_n(&c.sim_limit_us, __ATOMIC_SEQ_CST);
+            // With interrupts disabled the holder of the limit could not get
+            // in to raise it: time passes regardless.
+            if (lim == 0 || !irq_enabled()) { __atomic_add_fetch(&c.sim_us, d, __ATOMIC_SEQ_CST); return; }
+            int64_t room = lim - __atomic_load_n(&c.sim_us, __ATOMIC_SEQ_CST);
+            if (room >= d) { __atomic_add_fetch(&c.sim_us, d, __ATOMIC_SEQ_CST); return; }
+            if (room > 0) { __atomic_add_fetch(&c.sim_us, room, __ATOMIC_SEQ_CST); d -= room; }
+            sim_limit_wait(m, seq);
+        }
+    }
+    struct timespec ts = {(time_t)(d / 1000000), (long)(d % 1000000) * 1000};
+    nanosleep(&ts, nullptr);
+}
+
 void machine_idle() {
     Machine& m = machine();
     if (m.clock.mode == CLOCK_SIM) {
-        clock_advance_us(1000);
+        uint32_t seq = m.input.seq.load();
+        int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
+        if (lim && irq_enabled() && clock_now_us() >= lim) sim_limit_wait(m, seq);  // held: the wait still counts
+        else clock_advance_us(1000);
         return;
     }
     // Real time: sleep until input arrives or a short tick passes, so a
@@ -238,8 +265,11 @@ FarAddr handler_address(IntHandler fn) {
 void int86(uint8_t n, Regs& r) {
     FarAddr a = getvect(n);
     uint16_t seg = far_seg(a), off = far_off(a);
-    if (seg == ROM_SEG && (off & 3) == 0) {
-        Routine fn = g_rom[off / 4];
+    // The processor jumps to a linear address: a ROM routine may be named
+    // through another segment (the graphics ROM's table uses F990h).
+    uint32_t lin = linear(seg, off), rom = (uint32_t)ROM_SEG << 4;
+    if (lin >= rom && lin < rom + 256 * 4 && (lin & 3) == 0) {
+        Routine fn = g_rom[(lin - rom) / 4];
         if (fn) fn(r);
         return;
     }

@@ -60,6 +60,10 @@ struct Clock {
     ClockMode mode = CLOCK_REAL;
     int64_t offset_us = 0;         // real: machine time = host time + offset
     int64_t sim_us = 0;            // simulated: machine time (µs since the epoch, local)
+    // Simulated: a driver (the script engine) may hold time at a limit;
+    // waits that would pass it block until it is raised (input_notify wakes
+    // them). 0 = no limit.
+    int64_t sim_limit_us = 0;
 };
 
 // ---- video devices ---------------------------------------------------------------
@@ -73,6 +77,7 @@ struct Gdc {                       // graphics GDC (ports A0h/A2h)
     uint8_t vec[11] = {};          // figure parameters (direction, DC, D, D2, D1)
     uint16_t pattern = 0xFFFF;
     int64_t busy_until_us = 0;     // drawing bit
+    uint8_t busy_reads = 0;        // status reads left that show the drawing bit
 };
 
 struct TextGdc {                   // text GDC (ports 60h/62h), cursor form only
@@ -105,6 +110,8 @@ struct Video {
     uint8_t rows = 25;                           // rows shown (20, 25, 30)
     uint8_t lines30_extended = 0;                // second-kind driver in its 30-line mode
     uint8_t lines30_rows = 25;
+    uint8_t lines30_saved = 0;                   // driver state saved (FF01h / 180Ah)
+    uint8_t lines30_saved_mode = 0, lines30_saved_ext = 0, lines30_saved_rows = 25;
     uint8_t cg_code_access = 1;                  // port 68h: 0Ah code access, 0Bh dot access
     uint8_t cg_j2 = 0, cg_j1 = 0, cg_line = 0;   // ports A1h, A3h, A5h
     uint32_t frame = 0;                          // bumped by every change the display should see
@@ -157,6 +164,11 @@ struct DosShared {
     // key definitions (INT DCh) of the cursor keys 19h-1Ch, 6 bytes each
     uint8_t keydef[4][6] = {{0x0B}, {0x08}, {0x0C}, {0x0A}};
     char print_file[512] = {};
+    // Bytes that writes may still add to files of each drive (-1: no limit);
+    // a simulated full disk for tests.
+    int64_t disk_left[26] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    uint8_t con_saved_row = 0, con_saved_col = 0;  // ESC[s / ESC[u
 };
 
 // ---- session ----------------------------------------------------------------------

@@ -43,6 +43,39 @@ inline void plane_write(Machine& m, int plane, uint32_t off, uint8_t v) {
     }
 }
 
+// A run of bytes written to one plane: what plane_write does byte by byte,
+// with the charger's mode looked at once (fills write whole rows this way).
+void plane_write_run(Machine& m, int plane, uint32_t off, const uint8_t* s, size_t n) {
+    Video& vd = m.video;
+    auto& pg = vd.planes[vd.page_draw & 1];
+    uint8_t mode = vd.charger_mode;
+    if (!(mode & 0x80)) {
+        if (plane == PLANE_INTENSITY && !vd.mode16) return;
+        memcpy(&pg[plane][off], s, n);
+        return;
+    }
+    for (int p = 0; p < 4; p++) {
+        if (mode & (1 << p)) continue;
+        if (p == PLANE_INTENSITY && !vd.mode16) continue;
+        uint8_t tile = vd.charger_tile[p];
+        uint8_t* d = &pg[p][off];
+        if (!(mode & 0x40)) {
+            memset(d, tile, n);
+            continue;
+        }
+        uint64_t t8 = tile * 0x0101010101010101ull;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {              // eight bytes at a time
+            uint64_t a, b;
+            memcpy(&a, d + i, 8);
+            memcpy(&b, s + i, 8);
+            a = (a & ~b) | (t8 & b);
+            memcpy(d + i, &a, 8);
+        }
+        for (; i < n; i++) d[i] = (uint8_t)((d[i] & ~s[i]) | (tile & s[i]));
+    }
+}
+
 }  // namespace
 
 static uint8_t read_byte(uint32_t lin) {
@@ -139,6 +172,13 @@ void far_read(uint16_t seg, uint16_t off, void* dst, size_t n) {
 void far_write(uint16_t seg, uint16_t off, const void* src, size_t n) {
     uint8_t* d = direct(linear(seg, off), n);
     if (d && (uint32_t)off + n <= 0x10000) { memcpy(d, src, n); return; }
+    uint32_t poff;
+    int plane = n ? plane_of(linear(seg, off), poff) : -1;
+    if (plane >= 0 && (uint32_t)off + n <= 0x10000 && poff + n <= PLANE_SIZE) {
+        plane_write_run(machine(), plane, poff, (const uint8_t*)src, n);
+        machine().video.frame++;
+        return;
+    }
     const uint8_t* s = (const uint8_t*)src;
     for (size_t i = 0; i < n; i++) pokeb(seg, (uint16_t)(off + i), s[i]);
 }

@@ -61,5 +61,13 @@ struct LibState {
 
     // line editor mode flag (0 insert, 1 overwrite); cursor_form reads it
     uint8_t edit_overwrite;
+
+    // the one window's screen saves (segment 0 = not held)
+    uint16_t wtext_seg;             // character words, then attribute words
+    uint16_t wtext_start;           // cell offset of the top-left cell
+    uint16_t wtext_w, wtext_h;      // cells per row, rows
+    uint16_t wgfx_seg[4];           // plane blocks: blue, red, green, intensity
+    uint16_t wgfx_start;            // byte offset in a plane of the first byte
+    uint16_t wgfx_w, wgfx_rows;     // bytes per pixel row, pixel rows
 };
 extern LibState lib;

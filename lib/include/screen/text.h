@@ -27,8 +27,9 @@ int sjis_lead(uint8_t b);
 int mid_copy(char* dst, const char* src, int start, int length);
 void fill_tail(char* buf, int n, int start, char c);
 uint16_t cfg_find_line(uint16_t seg, uint16_t off, const char* key);
-uint16_t cfg_get_value(uint16_t seg, uint16_t off, const char* key, char* out);
-uint16_t cfg_get_rest(uint16_t seg, uint16_t off, const char* key, char* out);
+// The value is cut to fit `outsize` bytes (terminator included).
+uint16_t cfg_get_value(uint16_t seg, uint16_t off, const char* key, char* out, int outsize = 81);
+uint16_t cfg_get_rest(uint16_t seg, uint16_t off, const char* key, char* out, int outsize = 81);
 uint16_t line_copy(uint16_t seg, uint16_t off, char* out);  // out holds 128 bytes
 uint16_t mem_alloc(uint32_t size);
 int mem_free(uint16_t seg);

@@ -6,7 +6,9 @@
 void tfile_init();
 int tfile_open(const char* name, int mode, int slot);  // 0, 1, 2, 10, 21, 99
 // Reads one line into buf (newline removed). `size` is the buffer's size: a
-// longer line comes back in pieces. 0 a line, 1 end of file.
+// read stores at most `size` bytes (and at most the read limit); a longer line
+// is cut there and the rest of that line is dropped. 0 a line, 1 end of file
+// (also for a slot that is not open, e.g. after a failed open).
 int tfile_read(char* buf, int slot, int size = 128);
 int tfile_write(const char* line, int slot);           // 0 or -1
 int tfile_close(int how, int slot);                    // how 2 discards a rewrite

@@ -29,9 +29,9 @@ int ferror(FILE* f);
 
 int remove(const char* path);                     // 0 or -1
 int rename(const char* from, const char* to);     // 0 or -1 (also when `to` exists)
-int chmod(const char* path, int mode);            // mode: S_IREAD | S_IWRITE
-constexpr int S_IREAD = 0x0100;
-constexpr int S_IWRITE = 0x0080;
+int chmod(const char* path, int mode);            // mode: MODE_READ | MODE_WRITE
+constexpr int MODE_READ = 0x0100;
+constexpr int MODE_WRITE = 0x0080;
 
 // Standard output through DOS (handle 1): the console.
 int printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -43,7 +43,7 @@ int putchar(int c);
 // it could not be started).
 int system(const char* line);
 
-constexpr int RAND_MAX = 0x7FFF;
+constexpr int RAND_LIMIT = 0x7FFF;  // rand() gives 0..RAND_LIMIT (15 bits)
 int rand();
 void srand(unsigned seed);
 

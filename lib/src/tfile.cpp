@@ -1,0 +1,144 @@
+// The four text-file slots: line-oriented files read, rewritten or appended
+// through the run-time's buffered streams. A rewrite goes to a temporary
+// file beside the target and replaces the target only when committed.
+#include "screen/tfile.h"
+
+#include <cstring>
+
+#include "platform/crt.h"
+
+uint16_t tfile_read_limit = 1024;
+
+namespace {
+
+struct Slot {
+    crt::FILE* f;
+    int mode;
+    const char* name;  // the caller's string, kept until the slot is closed
+};
+Slot slots[5];
+
+// name up to and including its last ".", then ext ("$$$" or "bak"); the name
+// with ext appended when it has no ".". Only a "." of the file name itself
+// counts, not one in a directory name before it. Cut to fit the buffer.
+void sibling_name(char* out, size_t size, const char* name, const char* ext) {
+    const char* dot = strrchr(name, '.');
+    const char* bs = strrchr(name, '\\');
+    if (dot && bs && dot < bs) dot = nullptr;
+    size_t keep = dot ? (size_t)(dot - name) + 1 : strlen(name);
+    size_t elen = strlen(ext);
+    if (keep + elen + 1 > size) keep = size - elen - 1;
+    memcpy(out, name, keep);
+    memcpy(out + keep, ext, elen + 1);
+}
+
+void remove_writable(const char* path) {
+    crt::chmod(path, crt::MODE_READ | crt::MODE_WRITE);
+    crt::remove(path);
+}
+
+}  // namespace
+
+void tfile_init() {
+    for (int i = 1; i <= 4; i++) {
+        if (slots[i].f) crt::fclose(slots[i].f);
+        slots[i] = Slot{};
+    }
+    tfile_read_limit = 1024;
+}
+
+int tfile_open(const char* name, int mode, int slot) {
+    if (slot < 1 || slot > 4) return 1;
+    if (slots[slot].f) return 2;
+    crt::FILE* f = nullptr;
+    if (mode == 1) {
+        f = crt::fopen(name, "r");
+        if (!f) return 10;
+    } else if (mode == 2) {
+        char tmp[160];
+        sibling_name(tmp, sizeof tmp, name, "$$$");
+        crt::FILE* old = crt::fopen(tmp, "r");
+        if (old) {
+            crt::fclose(old);
+            remove_writable(tmp);
+        }
+        f = crt::fopen(tmp, "a+");
+        if (!f) return 21;
+    } else if (mode == 3) {
+        f = crt::fopen(name, "a+");
+        if (!f) return 10;
+    } else {
+        return 99;
+    }
+    slots[slot] = Slot{f, mode, name};
+    return 0;
+}
+
+// A slot that is not open reads as an empty file, so callers that read on
+// after a failed open see end of file at once. A line longer than the
+// buffer (or the read limit) is cut there and the rest of it dropped, so the
+// next read starts at the next line and line counts stay those of the file.
+int tfile_read(char* buf, int slot, int size) {
+    if (size <= 0) return 1;
+    buf[0] = 0;
+    if (slot < 1 || slot > 4 || !slots[slot].f) return 1;
+    crt::FILE* f = slots[slot].f;
+    int limit = tfile_read_limit < size ? tfile_read_limit : size;
+    if (limit < 1) limit = 1;
+    int c = crt::fgetc(f);
+    if (c == -1) return 1;
+    int n = 0;
+    for (; c != -1 && c != '\n'; c = crt::fgetc(f))
+        if (n < limit - 1) buf[n++] = (char)c;
+    buf[n] = 0;
+    return 0;
+}
+
+int tfile_write(const char* line, int slot) {
+    if (slot < 1 || slot > 4 || !slots[slot].f) return -1;
+    char out[1026];
+    size_t n = strlen(line);
+    if (n > 1024) n = 1024;
+    memcpy(out, line, n);
+    out[n] = '\n';
+    out[n + 1] = 0;
+    return crt::fputs(out, slots[slot].f) < 0 ? -1 : 0;
+}
+
+int tfile_close(int how, int slot) {
+    if (slot < 1 || slot > 4 || !slots[slot].f) return 0;
+    Slot s = slots[slot];
+    slots[slot] = Slot{};
+    int r = crt::fclose(s.f);
+    if (s.mode != 2) return r;
+    char tmp[160];
+    sibling_name(tmp, sizeof tmp, s.name, "$$$");
+    if (how == 2) {
+        crt::chmod(tmp, crt::MODE_READ | crt::MODE_WRITE);
+        return crt::remove(tmp);
+    }
+    char bak[160];
+    sibling_name(bak, sizeof bak, s.name, "bak");
+    crt::FILE* old = crt::fopen(bak, "r");
+    if (old) {
+        crt::fclose(old);
+        remove_writable(bak);
+    }
+    crt::rename(s.name, bak);  // a missing target is no error
+    return crt::rename(tmp, s.name);
+}
+
+int tfile_close_all(int how) {
+    int r = 0;
+    for (int s = 1; s <= 4; s++) r = tfile_close(how, s);
+    return r;
+}
+
+int32_t tfile_size(int slot) {
+    if (slot < 1 || slot > 4 || !slots[slot].f) return 0;
+    crt::FILE* f = slots[slot].f;
+    if (crt::fseek(f, 0, 2) != 0) return 0;
+    long pos = crt::ftell(f);
+    if (crt::fseek(f, 0, 0) != 0) return 0;
+    return pos > 0 ? (int32_t)pos : 0;
+}

@@ -1,0 +1,357 @@
+// The batch hand-off: the exit dispatcher rewrites the running batch file so
+// that it runs the chosen commands and then the menu again, and the clean-up
+// that every ending of the program passes through.
+#include <cstdio>
+#include <cstring>
+
+#include "pelmo.h"
+#include "platform/crt.h"
+#include "platform/hw.h"
+#include "platform/kit.h"
+#include "screen/display.h"
+#include "screen/dosutil.h"
+#include "screen/graphics.h"
+#include "screen/settings.h"
+#include "screen/state.h"
+#include "screen/text.h"
+#include "screen/tfile.h"
+#include "screen/window.h"
+
+static const char* const WORK_FILES[] = {
+    "name1.dat", "name2.dat", "name3.dat", "name4.dat", "name5.dat", "name6.dat",
+    "name7.dat", "name8.dat", "pointer.dat", "TMP.DAT", "TMP.BAK",
+};
+
+// ---- the remembered item ------------------------------------------------------------
+
+static uint16_t kit_buffer() {
+    static uint16_t off = 0;
+    if (!off) off = near_alloc(10);
+    return off;
+}
+
+void remembered_item_read() {
+    remembered_item = 1;
+    uint16_t off = kit_buffer();
+    if (!off) return;
+    kit_file_buffer(data_seg(), off, 10);
+    if (!kit_file_ropen(cfg.menu_mem)) return;
+    int c = kit_file_getc();
+    kit_file_close();
+    if (c >= 0) remembered_item = c;
+}
+
+void remembered_item_write() {
+    uint16_t off = kit_buffer();
+    if (!off) return;
+    kit_file_buffer(data_seg(), off, 10);
+    if (!kit_file_create(cfg.menu_mem)) return;
+    kit_file_putc(remembered_item & 0xFF);
+    kit_file_close();
+}
+
+// ---- writing the batch file ----------------------------------------------------------
+// The batch file is rewritten through a slot (a temporary file that replaces
+// it on commit). When the temporary file cannot be made, or a line cannot be
+// written, the rewrite is discarded and the batch file stays as it was.
+
+static bool batch_ok;         // the rewrite in progress is complete so far
+static int32_t batch_bytes;   // bytes it should hold on the disk
+
+static bool batch_open(int slot) {
+    batch_ok = tfile_open(cfg.bat_file, 2, slot) == 0;
+    batch_bytes = 0;
+    return batch_ok;
+}
+
+static void batch_line(const char* line, int slot) {
+    if (batch_ok && tfile_write(line, slot) != 0) batch_ok = false;
+    batch_bytes += (int32_t)strlen(line) + 2;  // CR LF on the disk
+}
+
+static void name_with(char* out, size_t size, const char* name, const char* ext) {
+    // The slots' rule: the name up to and including its last "." followed by
+    // ext, or ext appended to a name without one.
+    const char* dot = strrchr(name, '.');
+    if (dot) snprintf(out, size, "%.*s%s", (int)(dot - name + 1), name, ext);
+    else snprintf(out, size, "%s%s", name, ext);
+}
+
+static bool file_exists(const char* path) {
+    crt::FILE* f = crt::fopen(path, "r");
+    if (!f) return false;
+    crt::fclose(f);
+    return true;
+}
+
+// Commits (or discards) the rewrite in the slot. A commit whose last rename
+// fails would leave only the backup; it is put back under the batch file's
+// name, since the clean-up deletes the backup.
+static int batch_close(int slot) {
+    // The size on the disk shows a write that the stream's buffer hid (a
+    // full disk reports only when the buffer is written out).
+    if (batch_ok && tfile_size(slot) != batch_bytes) batch_ok = false;
+    if (!batch_ok) {
+        tfile_close(2, slot);
+        return -1;
+    }
+    int r = tfile_close(0, slot);
+    if (r != 0 && !file_exists(cfg.bat_file)) {
+        char bak[40], tmp[40];
+        name_with(bak, sizeof bak, cfg.bat_file, "bak");
+        name_with(tmp, sizeof tmp, cfg.bat_file, "$$$");
+        crt::rename(bak, cfg.bat_file);
+        crt::remove(tmp);
+    }
+    return r == 0 ? 0 : -1;
+}
+
+static void batch_head(int slot) {
+    batch_line("@echo off", slot);
+    batch_line("PELMO.EXE", slot);
+}
+
+int batch_quit() {
+    int r = -1;
+    if (batch_open(1)) {
+        batch_head(1);
+        r = batch_close(1);
+    }
+    tfile_close_all(0);
+    return r;
+}
+
+int batch_restart() {
+    crt::system("DASUK /GCLS");
+    int r = -1;
+    if (batch_open(1)) {
+        batch_head(1);
+        batch_line(cfg.bat_file, 1);
+        r = batch_close(1);
+    }
+    tfile_close(0, 1);
+    return r;
+}
+
+static void lines_skip(int slot, int n, bool ok) {
+    for (int i = 0; i < n && ok; i++)
+        if (line_read(line_buf, slot) != 0) break;
+}
+
+// A work file's line as a number (an empty line, or a missing one, is 0).
+static int line_value(const char* s) {
+    int sign = 1, n = 0;
+    while (*s == ' ') s++;
+    if (*s == '-') sign = -1, s++;
+    while (*s >= '0' && *s <= '9' && n < 100000) n = n * 10 + (*s++ - '0');
+    return sign * n;
+}
+
+// Reads lines 1 to n + 1 of the slot; gives the values of lines n and n + 1.
+static void bounds_read(int slot, bool ok, int n, int* start, int* end) {
+    *start = *end = 0;
+    if (!ok) return;
+    for (int i = 1; i <= n + 1; i++) {
+        if (line_read(line_buf, slot) != 0) break;
+        if (i == n) *start = line_value(line_buf);
+        if (i == n + 1) *end = line_value(line_buf);
+    }
+}
+
+// Copies lines start + 1 to end - 1 of slot 1 into the batch file in slot 3;
+// with stop_at_title a line holding "TITLE" ends the copy.
+static void commands_copy(bool src, int start, int end, bool stop_at_title) {
+    lines_skip(1, start, src);
+    for (int n = start + 1; src && n <= end - 1; n++) {
+        if (line_read(line_buf, 1) != 0) break;
+        if (stop_at_title && strstr(line_buf, "TITLE")) break;
+        batch_line(line_buf, 3);
+    }
+}
+
+static void batch_tail(int slot) {
+    batch_line("DASUK /GCLS", slot);
+    batch_line(cfg.bat_file, slot);
+}
+
+int handoff_entry(int g) {
+    bool src = tfile_open(cfg.menu_dat, 1, 1) == 0;
+    bool idx = tfile_open("name2.dat", 1, 2) == 0;
+    int r = -1;
+    if (batch_open(3)) {
+        int start, end;
+        bounds_read(2, idx, g, &start, &end);
+        batch_head(3);
+        batch_line("MOVBAT /U >NUL", 3);
+        commands_copy(src, start, end, true);
+        batch_tail(3);
+        r = batch_close(3);
+    }
+    tfile_close_all(0);
+    return r;
+}
+
+int fkey_key_number(uint16_t key) {
+    int s = key >> 8;
+    if (s >= 0x62 && s <= 0x6B) return s - 0x61;
+    if (s >= 0x82 && s <= 0x8B) return s - 0x77;
+    if (s >= 0x92 && s <= 0x9B) return s - 0x7D;
+    return 0;
+}
+
+void fkey_mark(int k) {
+    if (k < 1 || k > 30) return;
+    int p = (k - 1) % 10 + 1;
+    if (p <= 5) {
+        gpanel(56 * p - 26, 384, 56 * p + 26, 399, 1, 0);
+        gbox_fill(56 * p - 24, 386, 56 * p + 24, 397, 1);
+    } else {
+        int q = p - 5;
+        gpanel(56 * q + 278, 384, 56 * q + 330, 399, 1, 0);
+        gbox_fill(56 * q + 280, 386, 56 * q + 328, 397, 1);
+    }
+}
+
+int handoff_fkey() {
+    bool src = tfile_open(cfg.func_dat, 1, 1) == 0;
+    bool idx = tfile_open("name5.dat", 1, 2) == 0;
+    bool bat = batch_open(3);
+    int k = fkey_key_number(fkey_pressed);
+    fkey_mark(k);
+    int start, end;
+    bounds_read(2, idx && k > 0, k, &start, &end);
+
+    if (main_result == 0x244B) {
+        // The K prompt: edit the key's lines instead of running them. The
+        // rewrite is dropped; the restart form replaces the batch file next.
+        if (bat) tfile_close(2, 3);
+        tfile_close_all(0);
+        char cmd[128];
+        snprintf(cmd, sizeof cmd, "ELIS %s+%d", cfg.func_dat, start);
+        run_external(cmd);
+        last_key = CMD_RESTART;
+        return 1;
+    }
+    if (bat) {
+        batch_head(3);
+        batch_line("MOVBAT /U >NUL", 3);
+        commands_copy(src && k > 0, start, end, false);
+        batch_tail(3);
+        batch_close(3);
+    }
+    tfile_close_all(0);
+    return 0;
+}
+
+// ---- external commands and the screen ---------------------------------------------------
+
+void run_external(const char* line) {
+    tfile_close_all(0);
+    screen_leave();
+    lines_30();
+    crt::system(line);
+}
+
+void screen_leave() {
+    // After an external command the screen is already given back; the
+    // clean-up that follows does not give it back a second time.
+    if (!screen_held) return;
+    screen_held = false;
+    lib.date_on = 0;
+    lib.time_on = 0;
+    kit_mouse_hide();
+    kit_mouse_end();
+    lib_end();
+}
+
+void lines_25() {
+    if (kit_30line_detect() != 6) return;
+    kit_30line_set_rows(25);
+    kit_30line_set_mode(0xB100);
+}
+
+void lines_30() {
+    if (kit_30line_detect() != 6) return;
+    kit_30line_set_rows(30);
+    kit_30line_set_mode(0xB190);
+    kit_console_clear();
+}
+
+// ---- clean-up -----------------------------------------------------------------------------
+
+void work_files_delete() {
+    for (const char* name : WORK_FILES) crt::remove(name);
+    // The batch file's backup: the name less its three-letter extension,
+    // then "BAK"; a name without one gets the backup the slots make.
+    char bak[40];
+    size_t n = strlen(cfg.bat_file);
+    if (n >= 4 && cfg.bat_file[n - 4] == '.')
+        snprintf(bak, sizeof bak, "%.*sBAK", (int)(n - 3), cfg.bat_file);
+    else if (n > 0)
+        name_with(bak, sizeof bak, cfg.bat_file, "bak");
+    else
+        return;
+    crt::remove(bak);
+}
+
+void line_mode_choose() {
+    static char kept[128];
+    strcpy(kept, "");
+    if (tfile_open(cfg.bat_file, 1, 1) == 0) {
+        while (line_read(line_buf, 1) == 0) {
+            if (strstr(line_buf, ".COM") || strstr(line_buf, ".EXE") || strstr(line_buf, "CALL")) {
+                const char* s = line_buf;
+                while (*s == ' ' || *s == '\t') s++;
+                snprintf(kept, sizeof kept, "%s", s);
+            }
+        }
+    }
+    bool list = tfile_open(cfg.exedat30, 1, 2) == 0;
+    for (;;) {
+        if (!list || line_read(line_buf, 2) != 0 || line_buf[0] == 0) {
+            lines_30();
+            break;
+        }
+        if (strstr(kept, line_buf)) {
+            lines_25();
+            break;
+        }
+    }
+    tfile_close_all(0);
+}
+
+void exit_cleanup_steps() {
+    work_files_delete();
+    screen_leave();
+    line_mode_choose();
+    if (cfg.bat_file[0] && cfg.bat_file[1] == ':') {
+        char dir[4];
+        mid_copy(dir, cfg.bat_file, 0, 3);
+        dir_change(dir);
+    }
+    cursor_locate(1, 1);
+}
+
+void exit_cleanup() {
+    exit_cleanup_steps();
+    crt::exit(0);
+}
+
+// ---- the exit dispatcher --------------------------------------------------------------------
+
+void exit_dispatch(int global_entry) {
+    for (;;) {
+        remembered_item_write();
+        switch (last_key) {
+        case 0x001B: batch_quit(); break;
+        case 0x244B: return;
+        case CMD_RUN_ENTRY: handoff_entry(global_entry); break;
+        case CMD_RUN_FKEY:
+            if (handoff_fkey()) continue;  // the editor ran: write the restart form
+            break;
+        case CMD_RESTART: batch_restart(); break;
+        default: return;
+        }
+        exit_cleanup();
+    }
+}

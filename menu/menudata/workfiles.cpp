@@ -1,0 +1,173 @@
+// The menu definition and function-key files compiled into the work files
+// name1.dat to name8.dat and pointer.dat, one field per line, and the entry
+// image (name8.dat in memory).
+#include <cstdio>
+#include <cstring>
+
+#include "pelmo.h"
+#include "platform/hw.h"
+#include "screen/state.h"
+#include "screen/text.h"
+#include "screen/tfile.h"
+
+int16_t item_count;
+uint16_t entry_image;
+
+static char num_buf[10];
+
+static void number_write(int n, int slot) {
+    snprintf(num_buf, sizeof num_buf, "%d", n);
+    tfile_write(num_buf, slot);
+}
+
+// Opens the source in slot 1; a file that cannot be opened reads as empty, so
+// the outputs are still made (empty).
+static bool source_open(const char* name) { return tfile_open(name, 1, 1) == 0; }
+
+void build_title_files() {
+    memset(line_buf, 0, sizeof line_buf);
+    memset(num_buf, 0, sizeof num_buf);
+    bool src = source_open(cfg.menu_dat);
+    tfile_open("name1.dat", 2, 2);
+    tfile_open("name7.dat", 2, 3);
+    int line = 1, titles = 0;
+    char field[81];
+    while (src && line_read(line_buf, 1) == 0) {
+        if (strstr(line_buf, "TITLE")) {
+            mid_copy(field, line_buf, 6, 80);
+            tfile_write(field, 2);
+            number_write(line, 3);
+            titles++;
+        }
+        line++;
+    }
+    item_count = (int16_t)(titles - 1);
+    tfile_close_all(0);
+}
+
+// The image is one segment: at most 65535 bytes and the NUL that ends them.
+// A name8.dat that would pass that is cut after its last whole line, and the
+// entries beyond the cut point at the NUL (an empty text) in pointer.dat.
+static const uint32_t IMAGE_MAX = 0xFFFF;
+
+void build_entry_files() {
+    bool src = source_open(cfg.menu_dat);
+    tfile_open("name2.dat", 2, 2);
+    tfile_open("name8.dat", 2, 3);
+    int line = 1, entries = 0;
+    uint32_t size = 0;  // bytes of name8.dat as written (CR LF counted)
+    while (src && line_read(line_buf, 1) == 0) {
+        if (strstr(line_buf, "SUBMENU")) {
+            number_write(line, 2);
+            tfile_write(line_buf, 3);
+            size += (uint32_t)strlen(line_buf) + 2;
+            entries++;
+        }
+        line++;
+    }
+    tfile_close(0, 3);
+
+    bool cut = size > IMAGE_MAX;
+    uint32_t load = cut ? IMAGE_MAX : size;
+    uint16_t seg = mem_alloc(load);
+    uint32_t image_len = 0;
+    if (seg) {
+        image_len = file_load("name8.dat", (uint16_t)load, seg);
+        if (image_len > load) image_len = load;
+        pokeb(seg, (uint16_t)image_len, 0);
+        if (cut) {
+            // Drop the partial last line: the image ends after its last LF.
+            uint32_t end = image_len;
+            while (end > 0 && peekb(seg, (uint16_t)(end - 1)) != '\n') end--;
+            image_len = end;
+            pokeb(seg, (uint16_t)image_len, 0);
+        }
+    } else {
+        // No room for the image: a one-paragraph block with the NUL alone,
+        // so every entry reads as an empty text instead of stray memory.
+        seg = mem_alloc(0);
+        if (seg) pokeb(seg, 0, 0);
+        cut = true;
+    }
+    entry_image = seg;
+
+    tfile_open("pointer.dat", 2, 3);
+    uint16_t start = 0;
+    bool past_end = false;
+    for (int i = 0; i < entries; i++) {
+        uint16_t off = 0;
+        if (seg && !past_end) off = cfg_find_line(seg, start, "SUBMENU");
+        if (cut && (past_end || off == 0)) {
+            // Beyond the image (or no image): point at its terminating NUL.
+            // Offset 0 is a real line only for the first entry found.
+            if (past_end || !(i == 0 && image_len > 0)) {
+                past_end = true;
+                off = (uint16_t)image_len;
+            }
+        }
+        number_write(off, 3);
+        // Go on after the line found. (From its second byte on, an indented
+        // line would be found again at each of its leading blanks.)
+        start = (uint16_t)(off + 1);
+        while (seg && !past_end && peekb(seg, start) != 0 && peekb(seg, (uint16_t)(start - 1)) != '\n')
+            start++;
+    }
+    tfile_close_all(0);
+}
+
+void build_outline_files() {
+    bool src = source_open(cfg.menu_dat);
+    tfile_open("name3.dat", 2, 2);
+    char field[81];
+    while (src && line_read(line_buf, 1) == 0) {
+        if (strstr(line_buf, "TITLE") || strstr(line_buf, "SUBMENU")) {
+            mid_copy(field, line_buf, 0, 80);
+            tfile_write(field, 2);
+        }
+    }
+    tfile_close(0, 2);
+
+    bool outline = tfile_open("name3.dat", 1, 2) == 0;
+    tfile_open("name4.dat", 2, 3);
+    int line = 1;
+    while (outline && line_read(line_buf, 2) == 0) {
+        if (strstr(line_buf, "TITLE")) number_write(line, 3);
+        line++;
+    }
+    tfile_close_all(0);
+}
+
+void build_fkey_lines() {
+    bool src = source_open(cfg.func_dat);
+    tfile_open("name5.dat", 2, 2);
+    int line = 1;
+    while (src && line_read(line_buf, 1) == 0) {
+        if (strstr(line_buf, "FUNC")) number_write(line, 2);
+        line++;
+    }
+    tfile_close_all(0);
+}
+
+void build_fkey_labels() {
+    bool src = source_open(cfg.func_dat);
+    tfile_open("name6.dat", 2, 2);
+    char label[11];
+    while (src && line_read(line_buf, 1) == 0) {
+        if (strstr(line_buf, "FUNC")) {
+            mid_copy(label, line_buf, 7, 10);
+            tfile_write(label, 2);
+        }
+    }
+    tfile_close_all(0);
+}
+
+void colour_by_name(const char* name) {
+    static const struct { char name[3]; uint8_t colour; } table[] = {
+        {"BL", 3}, {"RD", 4}, {"MG", 12}, {"GR", 13}, {"CN", 11}, {"YL", 6}, {"WT", 15},
+    };
+    for (const auto& c : table)
+        if (name[0] == c.name[0] && name[0] && name[1] == c.name[1]) {
+            lib.title_face = c.colour;
+            return;
+        }
+}

@@ -1,0 +1,306 @@
+// Host programs run from the DOS side: terminal hand-over or captured output.
+#include "hostrun.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <iconv.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "dos/dos.h"
+#include "machine/machine.h"
+
+namespace pc98 {
+namespace {
+
+// Converts with iconv; an incomplete sequence at the end is left in `rest`
+// for the next call (when rest is given), a byte that does not convert is '?'.
+std::string convert(const char* to, const char* from, const std::string& in, std::string* rest) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == (iconv_t)-1 && !strcmp(from, "CP932")) cd = iconv_open(to, "SHIFT_JIS");
+    if (cd == (iconv_t)-1 && !strcmp(to, "CP932")) cd = iconv_open("SHIFT_JIS", from);
+    if (cd == (iconv_t)-1) return in;
+    std::string out;
+    char buf[4096];
+    char* ip = (char*)in.data();
+    size_t il = in.size();
+    while (il > 0) {
+        char* op = buf;
+        size_t ol = sizeof buf;
+        size_t r = iconv(cd, &ip, &il, &op, &ol);
+        out.append(buf, (size_t)(op - buf));
+        if (r != (size_t)-1) break;
+        if (errno == E2BIG) continue;
+        if (errno == EINVAL && rest) { rest->assign(ip, il); il = 0; break; }
+        // Not convertible (or incomplete at the very end): one '?' for the
+        // byte, then go on after it.
+        out += '?';
+        ip++, il--;
+        // Skip the continuation bytes of a broken UTF-8 sequence.
+        if (!strcmp(from, "UTF-8"))
+            while (il > 0 && ((unsigned char)*ip & 0xC0) == 0x80) ip++, il--;
+    }
+    char* op = buf;
+    size_t ol = sizeof buf;
+    iconv(cd, nullptr, nullptr, &op, &ol);
+    out.append(buf, (size_t)(op - buf));
+    iconv_close(cd);
+    return out;
+}
+
+// Host text to the DOS console: Shift-JIS, LF as CR LF.
+struct ConsoleSink {
+    explicit ConsoleSink(int h) : handle(h) {}
+    int handle;
+    std::string pending;   // an incomplete UTF-8 sequence from the last chunk
+    bool last_cr = false;
+
+    void put(const char* p, size_t n) {
+        std::string in = pending + std::string(p, n);
+        pending.clear();
+        std::string s = convert("CP932", "UTF-8", in, &pending);
+        std::string o;
+        o.reserve(s.size() + 16);
+        for (char c : s) {
+            if (c == '\n' && !last_cr) o += '\r';
+            o += c;
+            last_cr = c == '\r';
+        }
+        if (!o.empty()) dos_write(handle, o.data(), o.size());
+    }
+    void flush() {
+        if (!pending.empty()) { dos_write(handle, "?", 1); pending.clear(); }
+    }
+};
+
+int exit_code_of(int st) {
+    if (WIFEXITED(st)) return WEXITSTATUS(st);
+    if (WIFSIGNALED(st)) return (128 + WTERMSIG(st)) & 0xFF;
+    return 255;
+}
+
+// Waits until the front end has answered the hand-over step `want`, at most
+// a few seconds (a front end that is gone must not hang the session).
+void handoff_wait(uint32_t want) {
+    Session& s = machine().session;
+    for (int i = 0; i < 500 && s.handoff_ack.load() != want; i++) {
+        struct timespec ts = {0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+struct SignalGuard {  // the interpreter ignores ^C and ^\ while a child runs
+    struct sigaction old_int, old_quit;
+    SignalGuard() {
+        struct sigaction ign = {};
+        ign.sa_handler = SIG_IGN;
+        sigaction(SIGINT, &ign, &old_int);
+        sigaction(SIGQUIT, &ign, &old_quit);
+    }
+    ~SignalGuard() {
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
+    }
+};
+
+std::vector<char*> cargv(const std::vector<std::string>& argv) {
+    std::vector<char*> v;
+    for (auto& a : argv) v.push_back((char*)a.c_str());
+    v.push_back(nullptr);
+    return v;
+}
+
+[[noreturn]] void child_exec(const std::vector<std::string>& argv, const std::string& cwd) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    signal(SIGTTOU, SIG_DFL);
+    signal(SIGTTIN, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    // The host program sees the host, not the session's internals.
+    unsetenv("PC98_DOS_ENV");
+    unsetenv("PC98_DOS_PATH");
+    unsetenv("PC98_DOS_TAIL");
+    unsetenv("PC98_DOS_HANDLES");
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+        fprintf(stderr, "cannot enter %s: %s\n", cwd.c_str(), strerror(errno));
+        _exit(127);
+    }
+    std::vector<char*> v = cargv(argv);
+    execvp(v[0], v.data());
+    fprintf(stderr, "%s: %s\n", v[0], strerror(errno));
+    _exit(127);
+}
+
+void note_start(pid_t pid) {
+    Session& s = machine().session;
+    s.running_pid.store(pid);
+    s.program_starts++;
+}
+
+int note_end(int st) {
+    Session& s = machine().session;
+    s.running_pid.store(0);
+    int code = exit_code_of(st);
+    s.last_exit = code;
+    return code;
+}
+
+int wait_child(pid_t pid) {
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+    return st;
+}
+
+// The terminal front end lets the terminal go; the program runs in its own
+// foreground process group, so ^C reaches only it.
+int run_handed_over(const std::vector<std::string>& argv, const std::string& cwd, const HostIo& io, int tty) {
+    Session& s = machine().session;
+    uint32_t h = s.handoff.load();
+    bool handing = (h & 1) == 0;       // already odd: someone else holds the terminal
+    if (handing) {
+        s.handoff.store(h + 1);
+        handoff_wait(h + 1);
+    }
+    SignalGuard guard;
+    struct sigaction ign = {}, old_ttou;
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ign, &old_ttou);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(tty, getpid());
+        if (io.in >= 0) dup2(io.in, 0);
+        else dup2(tty, 0);
+        if (io.out >= 0) dup2(io.out, 1);
+        else dup2(tty, 1);
+        dup2(tty, 2);
+        child_exec(argv, cwd);
+    }
+    int code = -1;
+    if (pid > 0) {
+        setpgid(pid, pid);
+        tcsetpgrp(tty, pid);
+        note_start(pid);
+        code = note_end(wait_child(pid));
+        tcsetpgrp(tty, getpgrp());
+    }
+    sigaction(SIGTTOU, &old_ttou, nullptr);
+    if (handing) {
+        s.handoff.store(h + 2);
+        handoff_wait(h + 2);
+    }
+    return pid > 0 ? code : -1;
+}
+
+// The program shares the interpreter's terminal as it is (no front end on it).
+int run_on_terminal(const std::vector<std::string>& argv, const std::string& cwd, const HostIo& io) {
+    SignalGuard guard;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (io.in >= 0) dup2(io.in, 0);
+        if (io.out >= 0) dup2(io.out, 1);
+        child_exec(argv, cwd);
+    }
+    if (pid < 0) return -1;
+    note_start(pid);
+    return note_end(wait_child(pid));
+}
+
+int run_captured(const std::vector<std::string>& argv, const std::string& cwd, const HostIo& io) {
+    int pout[2] = {-1, -1}, perr[2];
+    if (pipe2(perr, O_CLOEXEC) != 0) return -1;
+    if (io.out < 0 && pipe2(pout, O_CLOEXEC) != 0) { close(perr[0]); close(perr[1]); return -1; }
+    SignalGuard guard;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (io.in >= 0) dup2(io.in, 0);
+        else {
+            int nul = open("/dev/null", O_RDONLY);
+            if (nul >= 0) dup2(nul, 0);
+        }
+        dup2(io.out >= 0 ? io.out : pout[1], 1);
+        dup2(perr[1], 2);
+        child_exec(argv, cwd);
+    }
+    close(perr[1]);
+    if (pout[1] >= 0) close(pout[1]);
+    if (pid < 0) {
+        close(perr[0]);
+        if (pout[0] >= 0) close(pout[0]);
+        return -1;
+    }
+    note_start(pid);
+    ConsoleSink sink_out(1), sink_err(2);
+    struct pollfd fds[2] = {{pout[0], POLLIN, 0}, {perr[0], POLLIN, 0}};
+    ConsoleSink* sinks[2] = {&sink_out, &sink_err};
+    int open_fds = (pout[0] >= 0) + 1;
+    bool ended = false;
+    int st = 0;
+    char buf[4096];
+    while (open_fds > 0) {
+        int r = poll(fds, 2, ended ? 0 : 100);
+        if (r < 0 && errno != EINTR) break;
+        bool got = false;
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) { sinks[i]->put(buf, (size_t)n); got = true; }
+            else if (n == 0 || errno != EINTR) { close(fds[i].fd); fds[i].fd = -1; open_fds--; }
+        }
+        if (!ended && waitpid(pid, &st, WNOHANG) == pid) ended = true;
+        // The program has ended and nothing more is waiting: whatever it left
+        // running in the background keeps the pipe, not the interpreter.
+        if (ended && !got && r == 0) break;
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0) close(f.fd);
+    sink_out.flush();
+    sink_err.flush();
+    if (!ended) st = wait_child(pid);
+    return note_end(st);
+}
+
+}  // namespace
+
+std::string sjis_to_utf8(const std::string& s) { return convert("UTF-8", "CP932", s, nullptr); }
+std::string utf8_to_sjis(const std::string& s) { return convert("CP932", "UTF-8", s, nullptr); }
+
+std::string host_cwd() {
+    std::string h = dos_host_path(dos_cwd_string().c_str());
+    if (h.empty()) h = dos_drive_root(dos_current_drive());
+    return h;
+}
+
+bool host_in_path(const char* name) {
+    const char* path = getenv("PATH");
+    if (!path) return false;
+    std::string p = path;
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t j = p.find(':', i);
+        if (j == std::string::npos) j = p.size();
+        std::string dir = j > i ? p.substr(i, j - i) : ".";
+        std::string f = dir + "/" + name;
+        struct stat st;
+        if (stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(f.c_str(), X_OK) == 0) return true;
+        i = j + 1;
+    }
+    return false;
+}
+
+int host_run(const std::vector<std::string>& argv, const std::string& cwd, const HostIo& io, bool needs_terminal) {
+    if (argv.empty()) return -1;
+    uint8_t fe = machine_ready() ? machine().session.frontend : 0;
+    if (fe == 1 && isatty(0)) return run_handed_over(argv, cwd, io, 0);
+    if (needs_terminal && fe != 1 && isatty(0) && isatty(1)) return run_on_terminal(argv, cwd, io);
+    return run_captured(argv, cwd, io);
+}
+
+}  // namespace pc98

@@ -1,0 +1,66 @@
+// The `pc98` launcher: one session of the machine. Options, the session
+// (its private directory, the machine file, the drive map, the DOS
+// environment, the command interpreter as a child), the script engine of the
+// headless front end, and the demo drive.
+#pragma once
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace pc98 {
+
+enum class Display { Auto, Window, Tty, None };
+
+struct Options {
+    Display display = Display::Auto;
+    std::vector<std::pair<char, std::string>> drives;   // letter, host directory
+    std::vector<std::string> env;                        // NAME=VALUE (DOS environment)
+    bool clock_given = false;
+    ClockMode clock_mode = CLOCK_REAL;
+    bool clock_at_given = false;
+    int64_t clock_at_us = 0;                             // local µs since 1970
+    Config cfg;
+    std::string script;
+    double timeout_s = 60;
+    bool timeout_given = false;
+    int scale = 2;
+    int frames = -1;
+    bool demo = false;
+    bool has_line = false;
+    std::string line;                                    // command line for COMMAND /C
+};
+
+// Parses argv into o; on a bad option prints a message and returns false.
+bool options_parse(int argc, char** argv, Options& o);
+void options_help();
+
+// "YYYY-MM-DDTHH:MM:SS" as local µs since 1970; false when malformed or
+// impossible.
+bool parse_datetime(const char* s, int64_t* us);
+
+// The running child (COMMAND) as the script engine sees it.
+struct Child {
+    pid_t pid = -1;
+    bool exited = false;
+    int exit_code = 0;
+    bool own_group = false;       // its own process group (killed as a whole)
+    // Reaps the child when it has ended (without waiting); true once ended.
+    bool poll();
+    // Ends it: SIGTERM to it (and its group), SIGKILL after a grace time.
+    void stop();
+};
+
+// A signal (INT, TERM, HUP) asked the launcher to end the session.
+bool launcher_interrupted();
+
+// Runs the script file against the session. Returns the launcher's exit
+// code: 0, 2 (bad script line), 3 (failed expectation), 4 (timeout).
+int script_run(const std::string& path, Child& child, double timeout_s);
+
+// Lays the demo drive out in the user's data directory; fills in the drive,
+// environment and command line of o. False with a message on failure.
+bool demo_prepare(Options& o, const std::string& dos_dir);
+
+}  // namespace pc98

@@ -1,0 +1,413 @@
+// The headless front end's script engine: one step per line, run against the
+// session's machine while the command interpreter runs as a child. The
+// language is documented in docs/script.md; keep the two in step.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bios/keyboard.h"
+#include "display/display.h"
+#include "launcher.h"
+
+namespace pc98 {
+namespace {
+
+enum class Op { Key, Type, Hold, Release, Mouse, WaitIdle, WaitTime, WaitExit, Clock,
+                Screen, Attrs, Snapshot, Expect, ExpectNot, ExpectExit };
+
+struct Step {
+    int line = 0;
+    Op op;
+    std::vector<uint16_t> keys;     // key, type
+    uint8_t bits = 0;               // hold, release
+    int x = 0, y = 0;               // mouse
+    uint8_t buttons = 0;
+    int64_t n = 0;                  // wait (µs), clock (µs), expect-exit
+    std::string text;               // files, expected text
+};
+
+constexpr int KEY_BUFFER_SIZE = 16;   // the BIOS key buffer's entries
+constexpr int IDLE_POLLS = 3;         // empty polls that make a program idle
+
+double host_seconds() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+std::string unquote(const std::string& s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+    return s;
+}
+
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> w;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && isspace((unsigned char)s[i])) i++;
+        size_t j = i;
+        while (j < s.size() && !isspace((unsigned char)s[j])) j++;
+        if (j > i) w.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return w;
+}
+
+bool parse_int(const std::string& s, int64_t lo, int64_t hi, int64_t* v) {
+    if (s.empty()) return false;
+    char* end;
+    errno = 0;
+    long long x = strtoll(s.c_str(), &end, 10);
+    if (*end || errno || x < lo || x > hi) return false;
+    *v = x;
+    return true;
+}
+
+bool key_token(const std::string& t, uint16_t* code) {
+    if (t.size() == 1) return kbd_code_for_char((uint8_t)t[0], code);
+    if (t.size() == 6 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        char* end;
+        unsigned long v = strtoul(t.c_str() + 2, &end, 16);
+        if (*end) return false;
+        *code = (uint16_t)v;
+        return true;
+    }
+    return kbd_code_by_name(t.c_str(), code);
+}
+
+bool shift_bits(const std::vector<std::string>& w, uint8_t* bits) {
+    *bits = 0;
+    if (w.size() < 2) return false;
+    for (size_t i = 1; i < w.size(); i++) {
+        std::string n = w[i];
+        for (char& c : n) c = (char)tolower((unsigned char)c);
+        if (n == "shift") *bits |= SHIFT_SHIFT;
+        else if (n == "ctrl") *bits |= SHIFT_CTRL;
+        else if (n == "caps") *bits |= SHIFT_CAPS;
+        else if (n == "kana") *bits |= SHIFT_KANA;
+        else if (n == "grph") *bits |= SHIFT_GRPH;
+        else return false;
+    }
+    return true;
+}
+
+// Parses one line into a step; false with a message in err.
+bool parse_step(const std::string& raw, Step& s, std::string& err) {
+    size_t sp = raw.find_first_of(" \t");
+    std::string cmd = raw.substr(0, sp);
+    std::string rest = sp == std::string::npos ? "" : raw.substr(sp + 1);
+    std::vector<std::string> w = words(raw);
+    for (char& c : cmd) c = (char)tolower((unsigned char)c);
+    if (cmd == "key") {
+        s.op = Op::Key;
+        if (w.size() < 2) { err = "key needs at least one key"; return false; }
+        for (size_t i = 1; i < w.size(); i++) {
+            uint16_t k;
+            if (!key_token(w[i], &k)) { err = "unknown key '" + w[i] + "'"; return false; }
+            s.keys.push_back(k);
+        }
+        return true;
+    }
+    if (cmd == "type") {
+        s.op = Op::Type;
+        std::string t = unquote(rest);
+        if (t.empty()) { err = "type needs a text"; return false; }
+        for (unsigned char ch : t) {
+            uint16_t k;
+            if (!kbd_code_for_char(ch, &k)) {
+                char b[64];
+                snprintf(b, sizeof b, "type: no key gives the character 0x%02X", ch);
+                err = b;
+                return false;
+            }
+            s.keys.push_back(k);
+        }
+        return true;
+    }
+    if (cmd == "hold" || cmd == "release") {
+        s.op = cmd == "hold" ? Op::Hold : Op::Release;
+        if (!shift_bits(w, &s.bits)) { err = cmd + " needs shift, ctrl, caps, kana or grph"; return false; }
+        return true;
+    }
+    if (cmd == "mouse") {
+        s.op = Op::Mouse;
+        int64_t x, y;
+        if (w.size() < 3 || w.size() > 4 || !parse_int(w[1], 0, 639, &x) || !parse_int(w[2], 0, 399, &y)) {
+            err = "mouse needs X (0-639) Y (0-399) [left|right|both|none]";
+            return false;
+        }
+        s.x = (int)x, s.y = (int)y;
+        if (w.size() == 4) {
+            std::string b = w[3];
+            if (b == "left") s.buttons = 1;
+            else if (b == "right") s.buttons = 2;
+            else if (b == "both") s.buttons = 3;
+            else if (b == "none") s.buttons = 0;
+            else { err = "mouse button: left, right, both or none"; return false; }
+        }
+        return true;
+    }
+    if (cmd == "wait") {
+        if (w.size() == 2 && w[1] == "idle") { s.op = Op::WaitIdle; return true; }
+        if (w.size() == 2 && w[1] == "exit") { s.op = Op::WaitExit; return true; }
+        int64_t n;
+        if (w.size() == 3 && parse_int(w[1], 0, 86400000, &n) && (w[2] == "ms" || w[2] == "s")) {
+            s.op = Op::WaitTime;
+            s.n = w[2] == "ms" ? n * 1000 : n * 1000000;
+            if (s.n > 86400LL * 1000000) { err = "wait: at most a day"; return false; }
+            return true;
+        }
+        err = "wait idle | wait N ms | wait N s | wait exit";
+        return false;
+    }
+    if (cmd == "clock") {
+        s.op = Op::Clock;
+        if (w.size() != 2 || !parse_datetime(w[1].c_str(), &s.n)) {
+            err = "clock needs YYYY-MM-DDTHH:MM:SS (a possible date from 1980 to 2099)";
+            return false;
+        }
+        return true;
+    }
+    if (cmd == "screen" || cmd == "attrs" || cmd == "snapshot") {
+        s.op = cmd == "screen" ? Op::Screen : cmd == "attrs" ? Op::Attrs : Op::Snapshot;
+        s.text = unquote(rest);
+        while (!s.text.empty() && isspace((unsigned char)s.text.back())) s.text.pop_back();
+        if (s.text.empty()) { err = cmd + " needs a file name"; return false; }
+        return true;
+    }
+    if (cmd == "expect" || cmd == "expect-not") {
+        s.op = cmd == "expect" ? Op::Expect : Op::ExpectNot;
+        std::string t = rest;
+        while (!t.empty() && isspace((unsigned char)t.back())) t.pop_back();
+        s.text = unquote(t);
+        if (s.text.empty()) { err = cmd + " needs a text"; return false; }
+        return true;
+    }
+    if (cmd == "expect-exit") {
+        s.op = Op::ExpectExit;
+        if (w.size() != 2 || !parse_int(w[1], 0, 255, &s.n)) { err = "expect-exit needs an exit code 0-255"; return false; }
+        return true;
+    }
+    err = "unknown step '" + cmd + "'";
+    return false;
+}
+
+bool write_file(const std::string& path, const std::string& data) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+    return fclose(f) == 0 && ok;
+}
+
+struct Engine {
+    const std::string& file;
+    Child& child;
+    double timeout_s;
+    double deadline = 0;
+
+    void start_wait() { deadline = host_seconds() + timeout_s; }
+    bool timed_out() const { return host_seconds() > deadline; }
+
+    int timeout(const Step& s, const char* what) {
+        fprintf(stderr, "pc98: %s:%d: %s did not happen within %g s (--timeout)\n", file.c_str(), s.line, what,
+                timeout_s);
+        return 4;
+    }
+    int failed(const Step& s, const std::string& msg) {
+        fprintf(stderr, "pc98: %s:%d: %s\n", file.c_str(), s.line, msg.c_str());
+        if (s.op == Op::Expect || s.op == Op::ExpectNot) {
+            fprintf(stderr, "---- screen ----\n%s----------------\n", text_dump(machine()).c_str());
+        }
+        return 3;
+    }
+
+    // Keys go in one at a time, waiting while the key buffer is full, as a
+    // typist would have to.
+    int press(const Step& s) {
+        for (uint16_t k : s.keys) {
+            start_wait();
+            while (kbd_buffer_count() >= KEY_BUFFER_SIZE - 1) {
+                if (child.poll() || timed_out()) return timeout(s, "room in the key buffer");
+                usleep(1000);
+            }
+            kbd_press(k);
+            kbd_release((uint8_t)(k >> 8));
+        }
+        return 0;
+    }
+
+    // Simulated time is held by the script: it moves only during waits
+    // (programs advance it up to the limit the wait sets).
+    bool sim() const { return machine().clock.mode == CLOCK_SIM; }
+    void hold_at(int64_t t) {
+        if (!sim()) return;
+        __atomic_store_n(&machine().clock.sim_limit_us, t, __ATOMIC_SEQ_CST);
+        input_notify();
+    }
+
+    // The program has taken every key and polled the empty buffer a few
+    // times. A program that is busy with timed work instead (display
+    // waits) is given simulated time a frame at a time.
+    int wait_idle(const Step& s) {
+        Machine& m = machine();
+        uint32_t polls0 = m.input.empty_polls.load(), seen = polls0;
+        double last_poll = host_seconds();
+        start_wait();
+        for (;;) {
+            if (child.poll()) return 0;  // nothing runs that could change the screen
+            uint32_t p = m.input.empty_polls.load();
+            if (kbd_buffer_count() == 0 && p - polls0 >= (uint32_t)IDLE_POLLS) return 0;
+            if (p != seen) { seen = p; last_poll = host_seconds(); }
+            if (sim() && host_seconds() - last_poll > 0.015) {
+                int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
+                if (lim && clock_now_us() >= lim) hold_at(lim + 17730);  // one display frame
+                last_poll = host_seconds();
+            }
+            if (timed_out()) return timeout(s, "wait idle: the program's settling");
+            usleep(500);
+        }
+    }
+
+    // Machine time. Simulated time moves to the target while programs wait;
+    // when nothing moves it (the command line has ended, a host program
+    // runs) the engine moves it on itself.
+    int wait_time(const Step& s) {
+        int64_t target = clock_now_us() + s.n;
+        hold_at(target);
+        start_wait();
+        int64_t last = clock_now_us();
+        double last_move = host_seconds();
+        for (;;) {
+            int64_t now = clock_now_us();
+            if (now >= target) return 0;
+            if (sim()) {
+                if (now != last) { last = now; last_move = host_seconds(); }
+                if (child.poll()) { clock_set_us(target); return 0; }
+                if (host_seconds() - last_move > 0.05) {
+                    clock_set_us(std::min<int64_t>(target, now + 10000));
+                    last = clock_now_us();
+                    input_notify();
+                }
+                usleep(500);
+            } else {
+                usleep((useconds_t)std::min<int64_t>(target - now, 10000));
+            }
+            if (timed_out()) return timeout(s, "wait");
+        }
+    }
+
+    int wait_exit(const Step& s) {
+        hold_at(0);  // time runs freely until the end
+        start_wait();
+        while (!child.poll()) {
+            if (timed_out()) { hold_at(clock_now_us()); return timeout(s, "wait exit: the end of the command line"); }
+            usleep(2000);
+        }
+        hold_at(clock_now_us());
+        return 0;
+    }
+
+    int run(const Step& s) {
+        Machine& m = machine();
+        switch (s.op) {
+        case Op::Key:
+        case Op::Type: return press(s);
+        case Op::Hold: kbd_shift_set((uint8_t)(kbd_shift_get() | s.bits)); return 0;
+        case Op::Release: kbd_shift_set((uint8_t)(kbd_shift_get() & ~s.bits)); return 0;
+        case Op::Mouse: mouse_set(s.x, s.y, s.buttons); return 0;
+        case Op::WaitIdle: return wait_idle(s);
+        case Op::WaitTime: return wait_time(s);
+        case Op::WaitExit: return wait_exit(s);
+        case Op::Clock: clock_set_us(s.n); hold_at(s.n); return 0;
+        case Op::Screen:
+        case Op::Attrs: {
+            std::string d = s.op == Op::Screen ? text_dump(m) : attr_dump(m);
+            if (!write_file(s.text, d)) {
+                fprintf(stderr, "pc98: %s:%d: cannot write %s: %s\n", file.c_str(), s.line, s.text.c_str(),
+                        strerror(errno));
+                return 2;
+            }
+            return 0;
+        }
+        case Op::Snapshot:
+            if (!snapshot_png(m, s.text.c_str())) {
+                fprintf(stderr, "pc98: %s:%d: cannot write %s\n", file.c_str(), s.line, s.text.c_str());
+                return 2;
+            }
+            return 0;
+        case Op::Expect:
+            if (text_dump(m).find(s.text) == std::string::npos)
+                return failed(s, "expect: \"" + s.text + "\" is not on the screen");
+            return 0;
+        case Op::ExpectNot:
+            if (text_dump(m).find(s.text) != std::string::npos)
+                return failed(s, "expect-not: \"" + s.text + "\" is on the screen");
+            return 0;
+        case Op::ExpectExit:
+            if (!child.poll()) return failed(s, "expect-exit: the command line is still running (wait exit first)");
+            if (child.exit_code != s.n)
+                return failed(s, "expect-exit: the exit code is " + std::to_string(child.exit_code) + ", not " +
+                                     std::to_string(s.n));
+            return 0;
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+int script_run(const std::string& path, Child& child, double timeout_s) {
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) {
+        fprintf(stderr, "pc98: cannot read the script %s: %s\n", path.c_str(), strerror(errno));
+        return 2;
+    }
+    std::vector<Step> steps;
+    char buf[4096];
+    int line = 0;
+    bool bad = false;
+    while (fgets(buf, sizeof buf, f)) {
+        line++;
+        std::string l = buf;
+        bool cut = !l.empty() && l.back() != '\n' && !feof(f);
+        if (cut) {  // an over-long line: refused, and the rest of it skipped
+            int c;
+            while ((c = fgetc(f)) != EOF && c != '\n') {}
+            fprintf(stderr, "pc98: %s:%d: line too long\n", path.c_str(), line);
+            bad = true;
+            continue;
+        }
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+        size_t b = l.find_first_not_of(" \t");
+        if (b == std::string::npos || l[b] == '#') continue;
+        l = l.substr(b);
+        Step s;
+        s.line = line;
+        std::string err;
+        if (!parse_step(l, s, err)) {
+            fprintf(stderr, "pc98: %s:%d: %s\n", path.c_str(), line, err.c_str());
+            bad = true;
+            continue;
+        }
+        steps.push_back(std::move(s));
+    }
+    fclose(f);
+    if (bad) return 2;
+
+    Engine e{path, child, timeout_s};
+    for (const Step& s : steps) {
+        if (launcher_interrupted()) return 130;
+        int rc = e.run(s);
+        if (rc) return rc;
+    }
+    return 0;
+}
+
+}  // namespace pc98

@@ -1,0 +1,34 @@
+// What the display module's parts share: the front ends, the graphics layer
+// alone, and the characters of text cells.
+#pragma once
+#include <string>
+
+#include "display.h"
+
+namespace pc98 {
+
+int tty_run(const FrontOptions& opt, const std::function<bool()>& should_stop);
+#ifdef PC98_HAVE_SDL2
+bool window_probe();
+int window_run(const FrontOptions& opt, const std::function<bool()>& should_stop);
+#endif
+
+// The graphics layer with the mouse pointer, without the text layer
+// (black when the graphics display is off).
+void render_graphics(const Machine& m, uint8_t* rgb);
+// The text layer (with the cursor) over what rgb holds; nothing when the
+// text display is off.
+void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor);
+// Blink phase of the text and the cursor at machine time now_us.
+inline bool blink_phase_on(int64_t now_us) { return (now_us / 533333) % 2 == 0; }
+
+// The character the kana lock gives a key, by the key's ASCII character
+// (the PC-9801's kana layout); 0 when the key has none.
+uint8_t kana_for_key(uint8_t ch, bool shift);
+
+// UTF-8 of the character in a text cell, as in the text dump.
+void text_single_utf8(std::string& out, uint8_t code);            // single-byte code
+const std::string& text_jis_utf8(uint8_t j1, uint8_t j2);         // full-width JIS ("?" when none)
+void text_half_utf8(std::string& out, uint8_t j1, uint8_t j2);    // half-width rows 29h-2Bh
+
+}  // namespace pc98

@@ -1,0 +1,466 @@
+// The window front end (SDL2): the picture scaled, host keys to PC-9801
+// keys with the shift byte kept current, the mouse to the bus mouse, the
+// buzzer to a quiet square-wave tone.
+//
+// Keys: F1-F10 f.1-f.10 (with SHIFT/CTRL the SHIFT/CTRL codes), F11 and End
+// HELP, Home HOME/CLR, PgUp ROLL UP, PgDn ROLL DOWN, Insert INS, Delete DEL,
+// Pause STOP, Print Screen COPY, Henkan XFER, Muhenkan NFER; SHIFT, CTRL,
+// CAPS LOCK as themselves, Alt as GRPH, F12 or the Katakana/Hiragana key
+// toggles the kana lock. Characters come as the host keyboard types them.
+//
+// Screenshot for test drivers: with PC98_WINDOW_SHOT=FILE.png in the
+// environment, creating FILE.png.req makes the window save what it shows
+// (at its size) to FILE.png and remove the request.
+#include <SDL.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend.h"
+#include "platform/bios/keyboard.h"
+
+namespace pc98 {
+
+namespace {
+
+int64_t mono_us() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+
+// ---- buzzer -------------------------------------------------------------------------
+// The programs switch the buzzer with busy loops that are very short on the
+// host, so every switch-on sounds for at least a short beep.
+struct Tone {
+    std::atomic<int64_t> until_us{0};
+    std::atomic<bool> on{false};
+    double phase = 0;
+    int rate = 48000;
+};
+Tone g_tone;
+
+void audio_callback(void*, Uint8* stream, int len) {
+    int16_t* out = (int16_t*)stream;
+    int n = len / 2;
+    bool sound = g_tone.on.load() || mono_us() < g_tone.until_us.load();
+    const double step = 2000.0 / g_tone.rate;  // the PC-9801 buzzer's 2 kHz
+    for (int i = 0; i < n; i++) {
+        int16_t v = 0;
+        if (sound) {
+            v = g_tone.phase < 0.5 ? 1800 : -1800;
+            g_tone.phase += step;
+            if (g_tone.phase >= 1) g_tone.phase -= 1;
+        }
+        out[i] = v;
+    }
+}
+
+// ---- keys ---------------------------------------------------------------------------------
+const char* named_key(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_ESCAPE: return "ESC";
+    case SDLK_RETURN: case SDLK_KP_ENTER: return "RETURN";
+    case SDLK_TAB: return "TAB";
+    case SDLK_BACKSPACE: return "BS";
+    case SDLK_INSERT: return "INS";
+    case SDLK_DELETE: return "DEL";
+    case SDLK_UP: return "UP";
+    case SDLK_DOWN: return "DOWN";
+    case SDLK_LEFT: return "LEFT";
+    case SDLK_RIGHT: return "RIGHT";
+    case SDLK_HOME: return "HOME";
+    case SDLK_END: case SDLK_F11: case SDLK_HELP: return "HELP";
+    case SDLK_PAGEUP: return "ROLLUP";
+    case SDLK_PAGEDOWN: return "ROLLDOWN";
+    case SDLK_PAUSE: return "STOP";
+    case SDLK_PRINTSCREEN: return "COPY";
+    default: return nullptr;
+    }
+}
+
+class Window {
+public:
+    Window(const FrontOptions& opt) : scale_(opt.scale < 1 ? 1 : opt.scale > 8 ? 8 : opt.scale) {}
+    ~Window() {
+        if (audio_) SDL_CloseAudioDevice(audio_);
+        if (src_) SDL_FreeSurface(src_);
+        if (win_) SDL_DestroyWindow(win_);
+        SDL_Quit();
+    }
+
+    bool open() {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The picture is scaled here; the plain X11/Wayland framebuffer is
+        // cheaper than a GL one (which is a software rasteriser on many hosts).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            fprintf(stderr, "pc98: no window: %s\n", SDL_GetError());
+            return false;
+        }
+        win_ = SDL_CreateWindow("PC-9801", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale_,
+                                SCREEN_H * scale_, SDL_WINDOW_RESIZABLE);
+        if (!win_) {
+            fprintf(stderr, "pc98: no window: %s\n", SDL_GetError());
+            return false;
+        }
+        open_audio();
+        SDL_StartTextInput();
+        const char* shot = getenv("PC98_WINDOW_SHOT");
+        if (shot && *shot) shot_path_ = shot;
+        rgb_.resize((size_t)SCREEN_W * SCREEN_H * 3);
+        src_ = SDL_CreateRGBSurfaceWithFormatFrom(rgb_.data(), SCREEN_W, SCREEN_H, 24, SCREEN_W * 3,
+                                                  SDL_PIXELFORMAT_RGB24);
+        if (!src_) {
+            fprintf(stderr, "pc98: no picture surface: %s\n", SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+
+    int run(const std::function<bool()>& should_stop) {
+        Machine& m = machine();
+        buzzer_seen_ = m.input.buzzer_count;
+        apply_shift();
+        int64_t next_frame = 0, next_shot_check = 0;
+        while (true) {
+            if (should_stop()) return 0;
+            // The window keeps showing the machine during a hand-over; it only
+            // acknowledges, so the command interpreter can go on.
+            uint32_t h = m.session.handoff.load();
+            if (h != m.session.handoff_ack.load()) m.session.handoff_ack.store(h);
+
+            int64_t now = mono_us();
+            int wait_ms = next_frame > now ? (int)((next_frame - now + 999) / 1000) : 0;
+            SDL_Event ev;
+            if (SDL_WaitEventTimeout(&ev, wait_ms > 0 ? wait_ms : 1)) {
+                do {
+                    if (!handle(ev)) return 1;
+                } while (SDL_PollEvent(&ev));
+                active_at_ = mono_us();
+            }
+            now = mono_us();
+            if (now >= next_frame) {
+                buzzer(m, now);
+                // the machine changing (not a blink) counts as activity
+                if (m.video.frame != frame_seen_) frame_seen_ = m.video.frame, active_at_ = now;
+                show(m, now);
+                // 60 frames a second while things happen, 20 when all is still
+                next_frame = now + (now - active_at_ < 2000000 ? 16666 : 50000);
+            }
+            if (!shot_path_.empty() && now >= next_shot_check) {
+                next_shot_check = now + 200000;
+                check_shot();
+            }
+        }
+    }
+
+private:
+    void open_audio() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // silent
+        SDL_AudioSpec want, have;
+        SDL_zero(want);
+        want.freq = 48000;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        want.callback = audio_callback;
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!audio_) return;
+        g_tone.rate = have.freq > 0 ? have.freq : 48000;
+        SDL_PauseAudioDevice(audio_, 0);
+    }
+
+    void buzzer(const Machine& m, int64_t now) {
+        g_tone.on = m.input.buzzer != 0;
+        if (m.input.buzzer_count != buzzer_seen_) {
+            buzzer_seen_ = m.input.buzzer_count;
+            g_tone.until_us = now + 80000;
+        }
+    }
+
+    struct Key {
+        uint32_t frame;
+        int16_t px, py, show;
+        bool blink;
+        bool operator==(const Key& o) const {
+            return frame == o.frame && px == o.px && py == o.py && show == o.show && blink == o.blink;
+        }
+    };
+
+    // Shows the picture when it changed; true when it did.
+    bool show(const Machine& m, int64_t now_mono) {
+        int64_t now = clock_now_us();
+        Key key{m.video.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blink_phase_on(now)};
+        // A full check at least once a second catches writes the frame counter missed.
+        if (drawn_ && key == last_ && now_mono - last_draw_ < 1000000 && !exposed_) return false;
+        last_ = key;
+        last_draw_ = now_mono;
+        render_frame(m, rgb_.data(), now);
+        // Only the rows that changed go to the window.
+        bool full = !drawn_ || exposed_ || shown_.size() != rgb_.size();
+        const size_t row = (size_t)SCREEN_W * 3;
+        bool any = full;
+        for (int y = 0; y < SCREEN_H; y++) {
+            changed_[y] = full || memcmp(&rgb_[y * row], &shown_[y * row], row) != 0;
+            any = any || changed_[y];
+        }
+        if (!any) return false;  // nothing new to show
+        shown_ = rgb_;
+        exposed_ = false;
+        present(full);
+        drawn_ = true;
+        return true;
+    }
+
+    // Where the picture goes in the window: scaled to fit, aspect kept, centred.
+    void place(int w, int h) {
+        double s = std::min((double)w / SCREEN_W, (double)h / SCREEN_H);
+        if (s <= 0) s = 1;
+        dst_w_ = std::max(1, (int)(SCREEN_W * s));
+        dst_h_ = std::max(1, (int)(SCREEN_H * s));
+        dst_x_ = (w - dst_w_) / 2;
+        dst_y_ = (h - dst_h_) / 2;
+    }
+
+    // Nearest-neighbour scaling straight into the window's surface (cheap
+    // everywhere, also without a GPU).
+    void present(bool full) {
+        SDL_Surface* ws = SDL_GetWindowSurface(win_);
+        if (!ws) return;
+        place(ws->w, ws->h);
+        if (ws->format->BytesPerPixel != 4) {
+            SDL_FillRect(ws, nullptr, 0);
+            SDL_Rect d{dst_x_, dst_y_, dst_w_, dst_h_};
+            SDL_BlitScaled(src_, nullptr, ws, &d);
+            SDL_UpdateWindowSurface(win_);
+            return;
+        }
+        if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+        const SDL_PixelFormat* f = ws->format;
+        uint32_t lut_r[256], lut_g[256], lut_b[256];
+        for (int i = 0; i < 256; i++) {
+            lut_r[i] = (uint32_t)(i >> f->Rloss) << f->Rshift;
+            lut_g[i] = (uint32_t)(i >> f->Gloss) << f->Gshift;
+            lut_b[i] = (uint32_t)(i >> f->Bloss) << f->Bshift;
+        }
+        std::vector<int> xmap((size_t)dst_w_);
+        for (int x = 0; x < dst_w_; x++) xmap[x] = std::min(SCREEN_W - 1, x * SCREEN_W / dst_w_) * 3;
+        uint8_t* base = (uint8_t*)ws->pixels;
+        // black borders around the picture
+        for (int y = 0; y < ws->h && full; y++) {
+            uint8_t* r = base + (size_t)y * ws->pitch;
+            if (y < dst_y_ || y >= dst_y_ + dst_h_) {
+                memset(r, 0, (size_t)ws->w * 4);
+            } else {
+                memset(r, 0, (size_t)dst_x_ * 4);
+                memset(r + (size_t)(dst_x_ + dst_w_) * 4, 0, (size_t)(ws->w - dst_x_ - dst_w_) * 4);
+            }
+        }
+        int last_sy = -1;
+        uint32_t* last_row = nullptr;
+        std::vector<SDL_Rect> rects;
+        for (int y = 0; y < dst_h_; y++) {
+            int sy = std::min(SCREEN_H - 1, y * SCREEN_H / dst_h_);
+            if (!changed_[sy]) continue;
+            if (!rects.empty() && rects.back().y + rects.back().h == dst_y_ + y) rects.back().h++;
+            else rects.push_back(SDL_Rect{dst_x_, dst_y_ + y, dst_w_, 1});
+            uint32_t* row = (uint32_t*)(base + (size_t)(y + dst_y_) * ws->pitch) + dst_x_;
+            if (sy == last_sy && last_row) {
+                memcpy(row, last_row, (size_t)dst_w_ * 4);
+                continue;
+            }
+            const uint8_t* src = rgb_.data() + (size_t)sy * SCREEN_W * 3;
+            for (int x = 0; x < dst_w_; x++) {
+                const uint8_t* p = src + xmap[x];
+                row[x] = lut_r[p[0]] | lut_g[p[1]] | lut_b[p[2]];
+            }
+            last_sy = sy;
+            last_row = row;
+        }
+        if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+        if (full) SDL_UpdateWindowSurface(win_);
+        else if (!rects.empty()) SDL_UpdateWindowSurfaceRects(win_, rects.data(), (int)rects.size());
+    }
+
+    void check_shot() {
+        std::string req = shot_path_ + ".req";
+        struct stat st;
+        if (stat(req.c_str(), &st) != 0) return;
+        unlink(req.c_str());
+        // What the window shows, read back from its surface.
+        SDL_Surface* ws = SDL_GetWindowSurface(win_);
+        if (!ws) return;
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(ws, SDL_PIXELFORMAT_RGB24, 0);
+        if (!c) return;
+        std::vector<uint8_t> px((size_t)c->w * c->h * 3);
+        for (int y = 0; y < c->h; y++) memcpy(&px[(size_t)y * c->w * 3], (uint8_t*)c->pixels + (size_t)y * c->pitch, (size_t)c->w * 3);
+        std::string tmp = shot_path_ + ".tmp";
+        if (png_write(tmp.c_str(), px.data(), c->w, c->h)) rename(tmp.c_str(), shot_path_.c_str());
+        SDL_FreeSurface(c);
+    }
+
+    // Returns false when the user closed the window.
+    bool handle(const SDL_Event& ev) {
+        switch (ev.type) {
+        case SDL_QUIT: return false;
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+            if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                exposed_ = true;
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) apply_shift();
+            return true;
+        case SDL_KEYDOWN: key_down(ev.key); return true;
+        case SDL_KEYUP: key_up(ev.key); return true;
+        case SDL_TEXTINPUT: text(ev.text.text); return true;
+        case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: mouse(); return true;
+        default: return true;
+        }
+    }
+
+    void apply_shift() {
+        SDL_Keymod mod = SDL_GetModState();
+        uint8_t b = 0;
+        if (mod & KMOD_SHIFT) b |= SHIFT_SHIFT;
+        if (mod & KMOD_CAPS) b |= SHIFT_CAPS;
+        if (kana_) b |= SHIFT_KANA;
+        if (mod & KMOD_ALT) b |= SHIFT_GRPH;
+        if (mod & KMOD_CTRL) b |= SHIFT_CTRL;
+        if (b != shift_) {
+            kbd_shift_set(b);
+            shift_ = b;
+        }
+    }
+
+    void press(uint16_t code, SDL_Scancode sc) {
+        kbd_press(code);
+        if (sc < SDL_NUM_SCANCODES) down_scan_[sc] = (uint8_t)(code >> 8);
+    }
+
+    void key_down(const SDL_KeyboardEvent& k) {
+        apply_shift();
+        SDL_Keycode sym = k.keysym.sym;
+        SDL_Scancode sc = k.keysym.scancode;
+        uint16_t mod = k.keysym.mod;
+        if (sym == SDLK_F12 || sc == SDL_SCANCODE_INTERNATIONAL2 || sc == SDL_SCANCODE_LANG3) {
+            if (!k.repeat) {
+                kana_ = !kana_;
+                shift_ = 0xFF;
+                apply_shift();
+            }
+            return;
+        }
+        uint16_t code;
+        if (sym >= SDLK_F1 && sym <= SDLK_F10) {
+            char name[8];
+            snprintf(name, sizeof name, "%sF%d", (mod & KMOD_CTRL) ? "C-" : (mod & KMOD_SHIFT) ? "S-" : "",
+                     (int)(sym - SDLK_F1 + 1));
+            if (kbd_code_by_name(name, &code)) press(code, sc);
+            return;
+        }
+        if (sc == SDL_SCANCODE_INTERNATIONAL4 && kbd_code_by_name("XFER", &code)) return press(code, sc);
+        if (sc == SDL_SCANCODE_INTERNATIONAL5 && kbd_code_by_name("NFER", &code)) return press(code, sc);
+        if (const char* name = named_key(sym)) {
+            if (kbd_code_by_name(name, &code)) press(code, sc);
+            return;
+        }
+        // CTRL with a letter or one of @ [ \ ] ^ _: the control character
+        if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && sym < 128) {
+            int ch = (int)sym;
+            if (ch >= 'a' && ch <= 'z') ch -= 32;
+            if (ch >= '@' && ch <= '_' && kbd_code_for_char((uint8_t)(ch & 0x1F), &code)) press(code, sc);
+            return;
+        }
+        // Printable keys come with their text event; remember the key for it.
+        last_text_scan_ = sc;
+        last_sym_ = sym;
+    }
+
+    void key_up(const SDL_KeyboardEvent& k) {
+        apply_shift();
+        SDL_Scancode sc = k.keysym.scancode;
+        if (sc < SDL_NUM_SCANCODES && down_scan_[sc]) {
+            kbd_release(down_scan_[sc]);
+            down_scan_[sc] = 0;
+        }
+    }
+
+    void text(const char* s) {
+        const unsigned char* p = (const unsigned char*)s;
+        while (*p) {
+            uint32_t cp;
+            int len;
+            if (p[0] < 0x80) cp = p[0], len = 1;
+            else if ((p[0] & 0xE0) == 0xC0 && p[1]) cp = (uint32_t)(p[0] & 0x1F) << 6 | (p[1] & 0x3F), len = 2;
+            else if ((p[0] & 0xF0) == 0xE0 && p[1] && p[2])
+                cp = (uint32_t)(p[0] & 0x0F) << 12 | (uint32_t)(p[1] & 0x3F) << 6 | (p[2] & 0x3F), len = 3;
+            else break;
+            p += len;
+            uint8_t ch;
+            if (cp >= 0x20 && cp < 0x7F) ch = (uint8_t)cp;
+            else if (cp >= 0xFF61 && cp <= 0xFF9F) ch = (uint8_t)(cp - 0xFF61 + 0xA1);
+            else continue;
+            if (kana_ && ch < 0x7F) {
+                uint8_t base = last_sym_ > 0 && last_sym_ < 128 ? (uint8_t)last_sym_ : ch;
+                uint8_t k = kana_for_key(base, (SDL_GetModState() & KMOD_SHIFT) != 0);
+                if (k) ch = k;
+            }
+            uint16_t code;
+            if (ch == ' ' ? kbd_code_by_name("SPACE", &code) : kbd_code_for_char(ch, &code)) press(code, last_text_scan_);
+        }
+    }
+
+    void mouse() {
+        int x = 0, y = 0;
+        Uint32 b = SDL_GetMouseState(&x, &y);
+        int px = dst_w_ > 0 ? (x - dst_x_) * SCREEN_W / dst_w_ : x;
+        int py = dst_h_ > 0 ? (y - dst_y_) * SCREEN_H / dst_h_ : y;
+        uint8_t buttons = (uint8_t)(((b & SDL_BUTTON_LMASK) ? 1 : 0) | ((b & SDL_BUTTON_RMASK) ? 2 : 0));
+        mouse_set(px, py, buttons);
+    }
+
+    int scale_;
+    SDL_Window* win_ = nullptr;
+    SDL_Surface* src_ = nullptr;
+    int dst_x_ = 0, dst_y_ = 0, dst_w_ = SCREEN_W, dst_h_ = SCREEN_H;
+    SDL_AudioDeviceID audio_ = 0;
+    std::vector<uint8_t> rgb_, shown_;
+    bool changed_[SCREEN_H] = {};
+    std::string shot_path_;
+    Key last_{};
+    bool drawn_ = false, exposed_ = true;
+    int64_t last_draw_ = 0, active_at_ = 0;
+    uint32_t frame_seen_ = 0;
+    uint32_t buzzer_seen_ = 0;
+    bool kana_ = false;
+    uint8_t shift_ = 0xFF;
+    uint8_t down_scan_[SDL_NUM_SCANCODES] = {};
+    SDL_Scancode last_text_scan_ = SDL_SCANCODE_UNKNOWN;
+    SDL_Keycode last_sym_ = 0;
+};
+
+}  // namespace
+
+bool window_probe() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    SDL_Quit();
+    return true;
+}
+
+int window_run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
+    Window w(opt);
+    if (!w.open()) return 1;
+    return w.run(should_stop);
+}
+
+}  // namespace pc98

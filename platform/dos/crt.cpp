@@ -1,0 +1,557 @@
+// The DOS compiler's run-time over INT 21h: buffered streams (512-byte
+// buffers in the program's near heap, text mode translating CR LF and
+// ending at Ctrl-Z), printf to handle 1, system() through COMSPEC, the
+// 15-bit rand, and exit.
+#include "platform/crt.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos_internal.h"
+
+using namespace pc98;
+
+namespace {
+
+constexpr size_t BUFSZ = 512;
+
+// A buffer in the address space that DOS calls can point at: in the data
+// segment's near heap, or a DOS block when the heap has no room.
+struct FarMem {
+    uint16_t seg = 0, off = 0;
+    bool block = false;
+    explicit operator bool() const { return seg != 0; }
+};
+
+FarMem far_alloc(size_t n) {
+    FarMem m;
+    if (data_seg() && n < 0xFF00) {
+        uint16_t o = near_alloc((uint16_t)n);
+        if (o) { m.seg = data_seg(); m.off = o; return m; }
+    }
+    Regs r;
+    r.ah = 0x48;
+    r.bx = (uint16_t)((n + 15) / 16);
+    int86(0x21, r);
+    if (!r.carry()) { m.seg = r.ax; m.block = true; }
+    return m;
+}
+
+void far_free(FarMem& m) {
+    if (!m) return;
+    if (m.block) {
+        Regs r;
+        r.ah = 0x49;
+        r.es = m.seg;
+        int86(0x21, r);
+    } else {
+        near_free(m.off);
+    }
+    m = FarMem();
+}
+
+// A path string in far memory for the duration of one call.
+struct FarStr {
+    FarMem m;
+    explicit FarStr(const char* s) {
+        size_t n = strlen(s) + 1;
+        m = far_alloc(n);
+        if (m) far_write(m.seg, m.off, s, n);
+    }
+    ~FarStr() { far_free(m); }
+};
+
+bool dos21(Regs& r) {
+    int86(0x21, r);
+    return !r.carry();
+}
+
+bool handle_write(uint16_t h, const void* data, size_t n, size_t& done) {
+    done = 0;
+    FarMem m = far_alloc(std::min(n, BUFSZ));
+    if (!m) return false;
+    bool ok = true;
+    while (done < n) {
+        uint16_t chunk = (uint16_t)std::min(n - done, BUFSZ);
+        far_write(m.seg, m.off, (const uint8_t*)data + done, chunk);
+        Regs r;
+        r.ah = 0x40;
+        r.bx = h;
+        r.cx = chunk;
+        r.ds = m.seg;
+        r.dx = m.off;
+        if (!dos21(r)) { ok = false; break; }
+        done += r.ax;
+        if (r.ax < chunk) { ok = false; break; }  // disk full
+    }
+    far_free(m);
+    return ok;
+}
+
+bool handle_seek(uint16_t h, int32_t off, uint8_t whence, uint32_t& pos) {
+    Regs r;
+    r.ah = 0x42;
+    r.al = whence;
+    r.bx = h;
+    r.cx = (uint16_t)((uint32_t)off >> 16);
+    r.dx = (uint16_t)off;
+    if (!dos21(r)) return false;
+    pos = ((uint32_t)r.dx << 16) | r.ax;
+    return true;
+}
+
+int g_argc = 0;
+char** g_argv = nullptr;
+std::vector<std::string> g_args;
+std::vector<char*> g_argp;
+uint32_t g_rand = 1;
+
+}  // namespace
+
+// ---- streams ---------------------------------------------------------------------------------
+struct crt::FILE {
+    uint16_t h = 0;
+    bool text = true, can_read = false, can_write = false, append = false;
+    enum State { IDLE, READING, WRITING } state = IDLE;
+    FarMem mem;
+    uint8_t* buf = nullptr;
+    size_t pos = 0, len = 0;  // reading: raw bytes buf[pos..len); writing: buf[0..len)
+    bool eof = false, err = false;
+};
+
+namespace {
+
+std::vector<crt::FILE*> g_files;
+
+bool flush_write(crt::FILE* f) {
+    if (f->state != crt::FILE::WRITING || f->len == 0) return true;
+    uint32_t p;
+    if (f->append) handle_seek(f->h, 0, 2, p);
+    size_t done;
+    bool ok = handle_write(f->h, f->buf, f->len, done);
+    f->len = 0;
+    if (!ok) f->err = true;
+    return ok;
+}
+
+// Leaves reading or writing: written bytes go out, read-ahead is given back
+// by moving the handle to the stream's position.
+bool to_idle(crt::FILE* f) {
+    bool ok = true;
+    if (f->state == crt::FILE::WRITING) {
+        ok = flush_write(f);
+    } else if (f->state == crt::FILE::READING && f->len > f->pos) {
+        uint32_t p;
+        handle_seek(f->h, -(int32_t)(f->len - f->pos), 1, p);
+    }
+    f->pos = f->len = 0;
+    f->state = crt::FILE::IDLE;
+    return ok;
+}
+
+bool refill(crt::FILE* f) {
+    Regs r;
+    r.ah = 0x3F;
+    r.bx = f->h;
+    r.cx = (uint16_t)BUFSZ;
+    r.ds = f->mem.seg;
+    r.dx = f->mem.off;
+    f->pos = f->len = 0;
+    if (!dos21(r)) { f->err = true; return false; }
+    f->len = r.ax;
+    return f->len > 0;
+}
+
+int raw_peek(crt::FILE* f) {
+    if (f->pos == f->len && !refill(f)) return -1;
+    return f->buf[f->pos];
+}
+
+int get_char(crt::FILE* f) {
+    if (!f->can_read || f->eof) { if (!f->can_read) f->err = true; return -1; }
+    if (f->state != crt::FILE::READING) {
+        to_idle(f);
+        f->state = crt::FILE::READING;
+    }
+    int c = raw_peek(f);
+    if (c < 0) { f->eof = true; return -1; }
+    if (f->text) {
+        if (c == 0x1A) { f->eof = true; return -1; }  // Ctrl-Z ends a text file
+        if (c == '\r') {
+            f->pos++;
+            if (raw_peek(f) == '\n') { f->pos++; return '\n'; }
+            return '\r';
+        }
+    }
+    f->pos++;
+    return c;
+}
+
+bool put_raw(crt::FILE* f, uint8_t c) {
+    f->buf[f->len++] = c;
+    if (f->len == BUFSZ) return flush_write(f);
+    return true;
+}
+
+int put_char(crt::FILE* f, int c) {
+    if (!f->can_write) { f->err = true; return -1; }
+    if (f->state != crt::FILE::WRITING) {
+        to_idle(f);
+        f->state = crt::FILE::WRITING;
+    }
+    if (f->text && c == '\n' && !put_raw(f, '\r')) return -1;
+    if (!put_raw(f, (uint8_t)c)) return -1;
+    return (uint8_t)c;
+}
+
+// Opening for appending in text mode drops a Ctrl-Z that ends the file, so
+// that what is added is not hidden behind it.
+void drop_trailing_ctrlz(crt::FILE* f) {
+    uint32_t end;
+    if (!handle_seek(f->h, 0, 2, end) || end == 0) return;
+    uint32_t p;
+    handle_seek(f->h, -1, 2, p);
+    Regs r;
+    r.ah = 0x3F;
+    r.bx = f->h;
+    r.cx = 1;
+    r.ds = f->mem.seg;
+    r.dx = f->mem.off;
+    if (dos21(r) && r.ax == 1 && f->buf[0] == 0x1A) {
+        handle_seek(f->h, -1, 2, p);
+        Regs t;
+        t.ah = 0x40;
+        t.bx = f->h;
+        t.cx = 0;  // no bytes: the file ends here
+        t.ds = f->mem.seg;
+        t.dx = f->mem.off;
+        dos21(t);
+    }
+    handle_seek(f->h, 0, 2, p);
+}
+
+bool open_handle(const char* path, uint8_t ah, uint8_t al, uint16_t cx, uint16_t& h, uint16_t& err) {
+    FarStr s(path);
+    if (!s.m) { err = DOSERR_NO_MEMORY; return false; }
+    Regs r;
+    r.ah = ah;
+    r.al = al;
+    r.cx = cx;
+    r.ds = s.m.seg;
+    r.dx = s.m.off;
+    if (!dos21(r)) { err = r.ax; return false; }
+    h = r.ax;
+    return true;
+}
+
+void close_handle(uint16_t h) {
+    Regs r;
+    r.ah = 0x3E;
+    r.bx = h;
+    int86(0x21, r);
+}
+
+int vformat(std::string& out, const char* fmt, va_list ap) {
+    va_list aq;
+    va_copy(aq, ap);
+    char small[512];
+    int n = vsnprintf(small, sizeof small, fmt, aq);
+    va_end(aq);
+    if (n < 0) return n;
+    if ((size_t)n < sizeof small) {
+        out.assign(small, (size_t)n);
+    } else {
+        out.resize((size_t)n + 1);
+        vsnprintf(out.data(), out.size(), fmt, ap);
+        out.resize((size_t)n);
+    }
+    return n;
+}
+
+// Standard output in text mode: '\n' goes out as CR LF.
+int stdout_text(const char* s, size_t n) {
+    std::string t;
+    t.reserve(n + 16);
+    for (size_t i = 0; i < n; i++) {
+        if (s[i] == '\n') t += '\r';
+        t += s[i];
+    }
+    size_t done;
+    return handle_write(1, t.data(), t.size(), done) ? (int)n : -1;
+}
+
+}  // namespace
+
+namespace crt {
+
+FILE* fopen(const char* path, const char* mode) {
+    if (!path || !mode) return nullptr;
+    char kind = mode[0];
+    bool plus = strchr(mode, '+') != nullptr;
+    bool binary = strchr(mode, 'b') != nullptr;
+    if (kind != 'r' && kind != 'w' && kind != 'a') return nullptr;
+    uint16_t h = 0, err = 0;
+    bool ok;
+    if (kind == 'r') {
+        ok = open_handle(path, 0x3D, plus ? 2 : 0, 0, h, err);
+    } else if (kind == 'w') {
+        ok = open_handle(path, 0x3C, 0, 0, h, err);
+    } else {
+        ok = open_handle(path, 0x3D, 2, 0, h, err);
+        if (!ok && err == DOSERR_FILE_NOT_FOUND) ok = open_handle(path, 0x3C, 0, 0, h, err);
+    }
+    if (!ok) return nullptr;
+    FILE* f = new FILE();
+    f->h = h;
+    f->text = !binary;
+    f->can_read = kind == 'r' || plus;
+    f->can_write = kind != 'r' || plus;
+    f->append = kind == 'a';
+    f->mem = far_alloc(BUFSZ);
+    f->buf = f->mem ? far_ptr(f->mem.seg, f->mem.off, BUFSZ) : nullptr;
+    if (!f->buf) {
+        far_free(f->mem);
+        close_handle(h);
+        delete f;
+        return nullptr;
+    }
+    if (f->append) {
+        if (f->text) drop_trailing_ctrlz(f);
+        uint32_t p;
+        handle_seek(h, 0, 2, p);
+    }
+    g_files.push_back(f);
+    return f;
+}
+
+int fclose(FILE* f) {
+    if (!f) return -1;
+    bool ok = to_idle(f);
+    Regs r;
+    r.ah = 0x3E;
+    r.bx = f->h;
+    if (!dos21(r)) ok = false;
+    far_free(f->mem);
+    g_files.erase(std::remove(g_files.begin(), g_files.end(), f), g_files.end());
+    delete f;
+    return ok ? 0 : -1;
+}
+
+int fgetc(FILE* f) { return f ? get_char(f) : -1; }
+
+char* fgets(char* buf, int n, FILE* f) {
+    if (!f || !buf || n <= 0) return nullptr;
+    int i = 0;
+    while (i < n - 1) {
+        int c = get_char(f);
+        if (c < 0) break;
+        buf[i++] = (char)c;
+        if (c == '\n') break;
+    }
+    buf[i] = 0;
+    if (i == 0 && n > 1) return nullptr;
+    return buf;
+}
+
+int fputc(int c, FILE* f) { return f ? put_char(f, c) : -1; }
+
+int fputs(const char* s, FILE* f) {
+    if (!f || !s) return -1;
+    for (; *s; s++)
+        if (put_char(f, (uint8_t)*s) < 0) return -1;
+    return 0;
+}
+
+size_t fread(void* p, size_t size, size_t n, FILE* f) {
+    if (!f || !p || size == 0) return 0;
+    uint8_t* d = (uint8_t*)p;
+    size_t total = size * n, i = 0;
+    for (; i < total; i++) {
+        int c = get_char(f);
+        if (c < 0) break;
+        d[i] = (uint8_t)c;
+    }
+    return i / size;
+}
+
+size_t fwrite(const void* p, size_t size, size_t n, FILE* f) {
+    if (!f || !p || size == 0) return 0;
+    const uint8_t* s = (const uint8_t*)p;
+    size_t total = size * n, i = 0;
+    for (; i < total; i++)
+        if (put_char(f, s[i]) < 0) break;
+    return i / size;
+}
+
+int fprintf(FILE* f, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s;
+    int n = vformat(s, fmt, ap);
+    va_end(ap);
+    if (n < 0 || !f) return -1;
+    for (char c : s)
+        if (put_char(f, (uint8_t)c) < 0) return -1;
+    return n;
+}
+
+int fseek(FILE* f, long off, int whence) {
+    if (!f || whence < 0 || whence > 2) return -1;
+    long target = off;
+    if (whence == 1) {
+        long cur = ftell(f);
+        if (cur < 0) return -1;
+        target = cur + off;
+        whence = 0;
+    }
+    if (!to_idle(f)) return -1;
+    if (whence == 0 && target < 0) return -1;
+    uint32_t p;
+    if (!handle_seek(f->h, (int32_t)target, (uint8_t)whence, p)) return -1;
+    f->eof = false;
+    return 0;
+}
+
+long ftell(FILE* f) {
+    if (!f) return -1;
+    uint32_t p;
+    if (f->state == FILE::WRITING && f->append) {
+        if (!handle_seek(f->h, 0, 2, p)) return -1;
+        return (long)p + (long)f->len;
+    }
+    if (!handle_seek(f->h, 0, 1, p)) return -1;
+    if (f->state == FILE::READING) return (long)p - (long)(f->len - f->pos);
+    if (f->state == FILE::WRITING) return (long)p + (long)f->len;
+    return (long)p;
+}
+
+int fflush(FILE* f) {
+    if (!f) {
+        int r = 0;
+        for (FILE* g : g_files)
+            if (fflush(g) != 0) r = -1;
+        return r;
+    }
+    return to_idle(f) ? 0 : -1;
+}
+
+int feof(FILE* f) { return f && f->eof ? 1 : 0; }
+int ferror(FILE* f) { return f && f->err ? 1 : 0; }
+
+int remove(const char* path) {
+    FarStr s(path);
+    if (!s.m) return -1;
+    Regs r;
+    r.ah = 0x41;
+    r.ds = s.m.seg;
+    r.dx = s.m.off;
+    return dos21(r) ? 0 : -1;
+}
+
+int rename(const char* from, const char* to) {
+    FarStr a(from), b(to);
+    if (!a.m || !b.m) return -1;
+    Regs r;
+    r.ah = 0x56;
+    r.ds = a.m.seg;
+    r.dx = a.m.off;
+    r.es = b.m.seg;
+    r.di = b.m.off;
+    return dos21(r) ? 0 : -1;
+}
+
+int chmod(const char* path, int mode) {
+    FarStr s(path);
+    if (!s.m) return -1;
+    Regs g;
+    g.ax = 0x4300;
+    g.ds = s.m.seg;
+    g.dx = s.m.off;
+    if (!dos21(g)) return -1;
+    uint16_t attr = g.cx & 0x27;
+    if (mode & MODE_WRITE) attr &= (uint16_t)~DOSATTR_READONLY;
+    else attr |= DOSATTR_READONLY;
+    Regs r;
+    r.ax = 0x4301;
+    r.cx = attr;
+    r.ds = s.m.seg;
+    r.dx = s.m.off;
+    return dos21(r) ? 0 : -1;
+}
+
+// ---- standard output ------------------------------------------------------------------------
+int vprintf(const char* fmt, va_list ap) {
+    std::string s;
+    int n = vformat(s, fmt, ap);
+    if (n < 0) return n;
+    return stdout_text(s.data(), s.size());
+}
+
+int printf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vprintf(fmt, ap);
+    va_end(ap);
+    return n;
+}
+
+int puts(const char* s) {
+    std::string t = s ? s : "";
+    t += '\n';
+    return stdout_text(t.data(), t.size()) < 0 ? -1 : 0;
+}
+
+int putchar(int c) {
+    char ch = (char)c;
+    return stdout_text(&ch, 1) < 0 ? -1 : (uint8_t)c;
+}
+
+// ---- the command interpreter -----------------------------------------------------------------
+int system(const char* line) {
+    std::string comspec = dos_getenv("COMSPEC");
+    if (comspec.empty()) return -1;
+    DosPath p;
+    if (dos_resolve(comspec.c_str(), p) != 0 || !p.exists || p.is_dir || p.device) return -1;
+    std::string tail = "/C";
+    if (line && *line) tail += std::string(" ") + line;
+    crt_flush_all();
+    return dos_exec(p.host, p.dos, tail, dos_environment());
+}
+
+// ---- the rest -----------------------------------------------------------------------------------
+int rand() {
+    g_rand = g_rand * 1103515245u + 12345u;
+    return (int)((g_rand >> 16) & 0x7FFF);
+}
+
+void srand(unsigned seed) { g_rand = seed; }
+
+void exit(int code) { dos_terminate(code); }
+
+int argc() { return g_argc; }
+char** argv() { return g_argv; }
+
+}  // namespace crt
+
+namespace pc98 {
+
+void crt_start(int argc, char** argv) {
+    g_args.clear();
+    g_argp.clear();
+    for (int i = 0; i < argc; i++) g_args.push_back(argv[i] ? argv[i] : "");
+    for (std::string& a : g_args) g_argp.push_back(a.data());
+    g_argp.push_back(nullptr);
+    g_argc = argc;
+    g_argv = g_argp.data();
+    g_rand = 1;
+}
+
+void crt_flush_all() {
+    for (crt::FILE* f : g_files)
+        if (f->state == crt::FILE::WRITING) flush_write(f);
+}
+
+}  // namespace pc98

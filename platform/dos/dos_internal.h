@@ -1,0 +1,114 @@
+// What the DOS module's sources share among themselves.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+#include "dos.h"
+#include "machine/machine.h"
+
+namespace pc98 {
+
+// ---- conventional memory layout of a program ---------------------------------
+constexpr uint16_t DOS_DATA_SEG = 0x0080;   // DOS's own data: the list of lists
+constexpr uint16_t LOL_OFF = 0x0026;        // list of lists (first MCB word at LOL_OFF - 2)
+constexpr uint16_t FIRST_MCB = 0x0100;      // the system block
+constexpr uint16_t SYSTEM_PARAS = 0x003F;   // DOS buffers and tables
+constexpr uint16_t MEM_TOP = 0xA000;        // first segment past conventional memory
+constexpr uint16_t OWNER_SYSTEM = 0x0008;
+constexpr uint16_t CODE_PARAS = 0x0800;     // the program's code (32 KB) after its PSP
+constexpr uint16_t DATA_PARAS = 0x1000;     // its data segment (64 KB)
+
+// ---- DOS console work bytes in segment 0060h ---------------------------------------
+constexpr uint16_t CON_SEG = 0x0060;
+constexpr uint16_t CON_ROW = 0x0110;        // cursor row (0-based)
+constexpr uint16_t CON_FKEY = 0x0111;       // function-key row shown
+constexpr uint16_t CON_BOTTOM = 0x0112;     // last row of the scrolling area
+constexpr uint16_t CON_LINES25 = 0x0113;    // 1 = 25-line mode, 0 = 20-line mode
+constexpr uint16_t CON_CURSOR_ON = 0x011B;  // cursor shown
+constexpr uint16_t CON_COL = 0x011C;        // cursor column (0-based)
+constexpr uint16_t CON_ATTR = 0x011D;       // attribute of written characters
+
+// ---- open files ----------------------------------------------------------------------
+enum FileKind : uint8_t { FK_FILE, FK_CON, FK_NUL };
+// One open file (DOS's system file table entry); handles share it after a dup.
+struct OpenFile {
+    FileKind kind = FK_FILE;
+    int fd = -1;
+    int drive = -1;
+    uint8_t access = 2;        // 0 read, 1 write, 2 both
+    bool written = false;      // stamp the DOS time at close
+    uint8_t set_readonly = 0;  // created with the read-only attribute
+    std::string host;          // host path (for the read-only attribute at close)
+    ~OpenFile();
+};
+using FilePtr = std::shared_ptr<OpenFile>;
+constexpr int MAX_HANDLES = 20;
+FilePtr& handle_slot(int h);   // h in 0..MAX_HANDLES-1
+void handles_reset();          // all closed
+void handles_default();        // 0-2 the console, 3 (AUX) and 4 (PRN) the NUL device
+bool fcntl_ok(int fd);         // fd is an open host descriptor
+
+// INT 21h handle calls on plain buffers (used by INT 21h itself and the run-time).
+uint16_t file_open(const char* dos_path, uint8_t mode, int& handle);
+uint16_t file_create(const char* dos_path, uint8_t attr, bool must_be_new, int& handle);
+uint16_t file_close(int h);
+uint16_t file_read(int h, void* buf, uint32_t n, uint32_t& got);
+uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done);
+
+// ---- console -----------------------------------------------------------------------------
+void con_reset(Machine& m);
+uint8_t con_rows();
+// Standard input/output as DOS functions 01h-0Ch use them (handle 0 / 1, so
+// that redirection applies).
+void stdout_write(const char* s, size_t n);
+bool stdin_ready();
+uint8_t stdin_getch(bool& eof);
+void con_flush_input();
+void line_input(uint16_t seg, uint16_t off);     // INT 21h AH=0Ah
+uint32_t con_read_cooked(void* buf, uint32_t n); // handle reads from CON
+void int_29h(Regs& r);
+void int_dch(Regs& r);
+
+// ---- memory and the program ------------------------------------------------------------
+uint16_t mcb_alloc(uint16_t paras, uint16_t owner, uint16_t& seg_or_largest);
+uint16_t mcb_free(uint16_t seg);
+uint16_t mcb_resize(uint16_t seg, uint16_t paras, uint16_t& largest);
+void mcb_free_owned(uint16_t owner);
+extern uint8_t g_alloc_strategy;
+uint16_t dta_seg();
+uint16_t dta_off();
+void dta_set(uint16_t seg, uint16_t off);
+// Called by the run-time's exit and by INT 21h AH=4Ch/00h.
+[[noreturn]] void dos_terminate(int code);
+
+// ---- INT 21h and friends ----------------------------------------------------------------
+void int_21h(Regs& r);
+void dos_int_routines();
+uint8_t host_attr(const struct stat& st);
+void gbios_routines();
+void gbios_reset(Machine& m);
+
+// ---- time ---------------------------------------------------------------------------------
+struct DosTime { int year, month, day, weekday, hour, minute, second, hundredths; };
+DosTime dos_time_from_us(int64_t us);
+int64_t dos_us_from(int year, int month, int day, int hour, int minute, int second, int hundredths);
+bool dos_date_valid(int year, int month, int day);
+// Host file time (seconds since the epoch, UTC) to DOS packed time/date and back.
+void dos_pack_time(int64_t host_sec, uint16_t& time, uint16_t& date);
+int64_t dos_unpack_time(uint16_t time, uint16_t date);
+// The machine's clock as a host time (seconds, UTC) for file stamps.
+int64_t dos_now_host_sec();
+
+// ---- names --------------------------------------------------------------------------------
+bool sjis_lead_byte(uint8_t b);
+std::string dos_upper(const std::string& s);       // ASCII letters only, Shift-JIS aware
+bool dos_83_name(const std::string& name);         // a valid 8.3 name
+std::string dos_cut_83(const std::string& comp);   // cut to 8.3 as DOS does
+
+// The run-time's start.
+void crt_start(int argc, char** argv);
+void crt_flush_all();
+
+}  // namespace pc98

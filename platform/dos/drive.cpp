@@ -1,0 +1,393 @@
+// The drive map: drive letters to host directories, DOS paths resolved inside
+// their drive's root, 8.3 names looked up case-insensitively, and the
+// directory search behind find-first/next.
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos_internal.h"
+
+namespace pc98 {
+
+namespace {
+
+DosShared& dos() { return machine().dos; }
+
+bool valid_drive(int d) { return d >= 0 && d < 26; }
+
+// Characters DOS accepts in a file name besides letters, digits and bytes
+// from 80h up.
+bool name_char(uint8_t c) {
+    if (c >= 0x80) return true;
+    if (c >= 'A' && c <= 'Z') return true;
+    if (c >= 'a' && c <= 'z') return true;
+    if (c >= '0' && c <= '9') return true;
+    return strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+bool is_device_name(const std::string& comp, std::string& dev) {
+    std::string base = dos_upper(comp.substr(0, comp.find('.')));
+    if (base == "NUL" || base == "CON") { dev = base; return true; }
+    return false;
+}
+
+// The entry of host directory dir whose name, as DOS sees it, is want (an
+// upper-case 8.3 name). Prefers an entry spelled exactly so.
+bool lookup(const std::string& dir, const std::string& want, std::string& found) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    bool ok = false;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (!dos_83_name(n) || dos_upper(n) != want) continue;
+        if (!ok || n == want) found = n;
+        ok = true;
+        if (n == want) break;
+    }
+    closedir(d);
+    return ok;
+}
+
+bool host_is_dir(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Splits a DOS path after its drive into components; false for a name with
+// characters DOS refuses (wildcards included).
+bool split(const std::string& rest, std::vector<std::string>& out, bool allow_wild_last) {
+    std::string cur;
+    std::vector<std::string> parts;
+    for (size_t i = 0; i <= rest.size(); i++) {
+        char c = i < rest.size() ? rest[i] : '\\';
+        if (c == '\\' || c == '/') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    for (size_t i = 0; i < parts.size(); i++) {
+        const std::string& p = parts[i];
+        if (p == "." || p == "..") { out.push_back(p); continue; }
+        bool last = i + 1 == parts.size();
+        int dots = 0;
+        for (size_t k = 0; k < p.size(); k++) {
+            uint8_t c = (uint8_t)p[k];
+            if (sjis_lead_byte(c) && k + 1 < p.size()) { k++; continue; }
+            if (c == '.') { if (++dots > 1 || k == 0) return false; continue; }
+            if (allow_wild_last && last && (c == '*' || c == '?')) continue;
+            if (!name_char(c)) return false;
+        }
+        out.push_back(p);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- names ------------------------------------------------------------------------------------
+bool sjis_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
+
+std::string dos_upper(const std::string& s) {
+    std::string r = s;
+    for (size_t i = 0; i < r.size(); i++) {
+        uint8_t c = (uint8_t)r[i];
+        if (sjis_lead_byte(c)) { i++; continue; }
+        if (c >= 'a' && c <= 'z') r[i] = (char)(c - 32);
+    }
+    return r;
+}
+
+bool dos_83_name(const std::string& n) {
+    size_t dot = n.find('.');
+    std::string base = n.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (dot != std::string::npos && ext.empty()) return false;
+    for (char c : base + ext) if (!name_char((uint8_t)c)) return false;
+    return true;
+}
+
+// DOS keeps the first 8 characters of the name and the first 3 of the
+// extension; the upper-case result is the name as stored.
+std::string dos_cut_83(const std::string& comp) {
+    size_t dot = comp.find('.');
+    std::string base = comp.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : comp.substr(dot + 1);
+    auto cut = [](const std::string& s, size_t n) {
+        size_t i = 0;
+        while (i < s.size() && i < n) {
+            if (sjis_lead_byte((uint8_t)s[i])) {
+                if (i + 2 > n) break;
+                i += 2;
+            } else {
+                i++;
+            }
+        }
+        return s.substr(0, std::min(i, s.size()));
+    };
+    std::string r = dos_upper(cut(base, 8));
+    if (!ext.empty()) r += "." + dos_upper(cut(ext, 3));
+    return r;
+}
+
+// ---- drive map ------------------------------------------------------------------------------
+bool dos_map_drive(int drive, const char* host_dir, bool readonly) {
+    if (!valid_drive(drive) || !host_dir) return false;
+    char* real = realpath(host_dir, nullptr);
+    if (!real) return false;
+    bool ok = host_is_dir(real) && strlen(real) < sizeof dos().root[0];
+    if (ok) {
+        snprintf(dos().root[drive], sizeof dos().root[0], "%s", real);
+        dos().readonly[drive] = readonly ? 1 : 0;
+        dos().cur_dir[drive][0] = 0;
+    }
+    free(real);
+    return ok;
+}
+
+void dos_unmap_drive(int drive) {
+    if (!valid_drive(drive)) return;
+    dos().root[drive][0] = 0;
+    dos().cur_dir[drive][0] = 0;
+    dos().readonly[drive] = 0;
+}
+
+bool dos_drive_mapped(int drive) { return valid_drive(drive) && dos().root[drive][0] != 0; }
+
+const char* dos_drive_root(int drive) { return valid_drive(drive) ? dos().root[drive] : ""; }
+
+int dos_current_drive() { return dos().cur_drive; }
+
+bool dos_set_current_drive(int drive) {
+    if (!dos_drive_mapped(drive)) return false;
+    dos().cur_drive = (uint8_t)drive;
+    return true;
+}
+
+std::string dos_current_dir(int drive) {
+    if (drive < 0) drive = dos().cur_drive;
+    if (!valid_drive(drive)) return "";
+    return dos().cur_dir[drive];
+}
+
+std::string dos_cwd_string(int drive) {
+    if (drive < 0) drive = dos().cur_drive;
+    std::string s(1, (char)('A' + drive));
+    return s + ":\\" + dos_current_dir(drive);
+}
+
+// ---- resolution ------------------------------------------------------------------------------
+static uint16_t resolve(const char* path, DosPath& out, bool allow_wild) {
+    out = DosPath();
+    std::string s = path ? path : "";
+    int drive = dos().cur_drive;
+    size_t pos = 0;
+    if (s.size() >= 2 && s[1] == ':') {
+        char l = s[0];
+        if (l >= 'a' && l <= 'z') l = (char)(l - 32);
+        if (l < 'A' || l > 'Z') return DOSERR_INVALID_DRIVE;
+        drive = l - 'A';
+        pos = 2;
+    }
+    if (!dos_drive_mapped(drive)) return DOSERR_INVALID_DRIVE;
+    std::string rest = s.substr(pos);
+    std::vector<std::string> comps;
+    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
+        if (!split(dos().cur_dir[drive], comps, false)) comps.clear();
+    }
+    if (!split(rest, comps, allow_wild)) return DOSERR_PATH_NOT_FOUND;
+    // Apply "." and ".." lexically; ".." at the root stays at the root.
+    std::vector<std::string> names;
+    for (const std::string& c : comps) {
+        if (c == ".") continue;
+        if (c == "..") { if (!names.empty()) names.pop_back(); continue; }
+        names.push_back(dos_cut_83(c));
+    }
+    out.drive = drive;
+    std::string host = dos().root[drive];
+    std::string dosp = std::string(1, (char)('A' + drive)) + ":";
+    if (names.empty()) {
+        out.dos = dosp + "\\";
+        out.host = host;
+        out.exists = out.is_dir = true;
+        return 0;
+    }
+    for (size_t i = 0; i < names.size(); i++) {
+        bool last = i + 1 == names.size();
+        dosp += "\\" + names[i];
+        if (last) {
+            std::string dev;
+            if (is_device_name(names[i], dev)) {
+                out.dos = dosp;
+                out.device = out.exists = true;
+                out.device_name = dev;
+                out.host = host;
+                return 0;
+            }
+            std::string found;
+            bool wild = names[i].find_first_of("*?") != std::string::npos;
+            if (!wild && lookup(host, names[i], found)) {
+                out.host = host + "/" + found;
+                out.exists = true;
+                out.is_dir = host_is_dir(out.host);
+            } else {
+                out.host = host + "/" + names[i];
+            }
+        } else {
+            std::string found;
+            if (!lookup(host, names[i], found)) return DOSERR_PATH_NOT_FOUND;
+            host += "/" + found;
+            if (!host_is_dir(host)) return DOSERR_PATH_NOT_FOUND;
+        }
+    }
+    if (dosp.size() > 127) return DOSERR_PATH_NOT_FOUND;
+    out.dos = dosp;
+    return 0;
+}
+
+uint16_t dos_resolve(const char* dos_path, DosPath& out) { return resolve(dos_path, out, false); }
+
+std::string dos_host_path(const char* dos_path) {
+    DosPath p;
+    if (dos_resolve(dos_path, p) != 0 || !p.exists || p.device) return "";
+    return p.host;
+}
+
+uint16_t dos_chdir(const char* dos_path) {
+    DosPath p;
+    uint16_t e = dos_resolve(dos_path, p);
+    if (e == DOSERR_INVALID_DRIVE) return DOSERR_PATH_NOT_FOUND;
+    if (e) return e;
+    if (!p.exists || !p.is_dir || p.device) return DOSERR_PATH_NOT_FOUND;
+    std::string d = p.dos.substr(3);  // after "C:\"
+    if (d.size() >= sizeof dos().cur_dir[0]) return DOSERR_PATH_NOT_FOUND;
+    snprintf(dos().cur_dir[p.drive], sizeof dos().cur_dir[0], "%s", d.c_str());
+    return 0;
+}
+
+// ---- directory search ------------------------------------------------------------------------
+// An 11-byte FCB-style name: 8 bytes of name, 3 of extension, blank-filled;
+// '*' in the pattern fills the rest of its part with '?'.
+static void fcb_name(const std::string& n, char out[11], bool pattern) {
+    memset(out, ' ', 11);
+    size_t dot = n.find('.');
+    std::string base = n.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
+    auto fill = [&](const std::string& s, char* dst, size_t len) {
+        for (size_t i = 0, k = 0; i < s.size() && k < len; i++) {
+            if (pattern && s[i] == '*') { while (k < len) dst[k++] = '?'; break; }
+            dst[k++] = s[i];
+        }
+    };
+    fill(base, out, 8);
+    fill(ext, out + 8, 3);
+}
+
+static bool fcb_match(const char pat[11], const char name[11]) {
+    for (int i = 0; i < 11; i++)
+        if (pat[i] != '?' && dos_upper(std::string(1, pat[i])) != dos_upper(std::string(1, name[i]))) return false;
+    return true;
+}
+
+// Attribute rules: read-only and archive never keep a file out; hidden,
+// system and directory entries only come when asked for; a search for the
+// volume label alone finds only the label.
+static bool attr_ok(uint8_t have, uint8_t want) {
+    if (want == DOSATTR_VOLUME) return have & DOSATTR_VOLUME;
+    if (have & DOSATTR_VOLUME) return false;
+    uint8_t special = have & (DOSATTR_HIDDEN | DOSATTR_SYSTEM | DOSATTR_DIR);
+    return (special & ~want) == 0;
+}
+
+uint8_t host_attr(const struct stat& st) {
+    uint8_t a = 0;
+    if (S_ISDIR(st.st_mode)) a |= DOSATTR_DIR;
+    else a |= DOSATTR_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR)) a |= DOSATTR_READONLY;
+    return a;
+}
+
+uint16_t dos_find(const char* pattern, uint8_t attr, std::vector<DosFindEntry>& out) {
+    out.clear();
+    DosPath p;
+    uint16_t e = resolve(pattern, p, true);
+    if (e == DOSERR_INVALID_DRIVE) return DOSERR_NO_MORE_FILES;
+    if (e) return e;
+    if (p.device) {
+        DosFindEntry fe = {};
+        snprintf(fe.name, sizeof fe.name, "%s", p.device_name.c_str());
+        fe.attr = 0x40;
+        out.push_back(fe);
+        return 0;
+    }
+    // The directory part and the last component (the pattern).
+    std::string dir, last;
+    size_t cut = p.dos.rfind('\\');
+    std::string dos_dir = p.dos.substr(0, cut == 2 ? 3 : cut);
+    last = p.dos.substr(cut + 1);
+    if (last.empty()) return DOSERR_NO_MORE_FILES;  // the root itself
+    size_t hc = p.host.rfind('/');
+    dir = p.host.substr(0, hc);
+    char pat[11];
+    fcb_name(last, pat, true);
+    if (attr == DOSATTR_VOLUME) {
+        DosFindEntry fe = {};
+        std::string label = "DRIVE_" + std::string(1, (char)('A' + p.drive));
+        snprintf(fe.name, sizeof fe.name, "%s", label.c_str());
+        fe.attr = DOSATTR_VOLUME;
+        out.push_back(fe);
+        return 0;
+    }
+    std::vector<DosFindEntry> found;
+    bool root = dos_dir.size() == 3;
+    if (!root && (attr & DOSATTR_DIR)) {
+        for (const char* dots : {".", ".."}) {
+            char n[11];
+            memset(n, ' ', 11);
+            memcpy(n, dots, strlen(dots));
+            if (!fcb_match(pat, n)) continue;
+            struct stat st;
+            if (stat(dir.c_str(), &st) != 0) continue;
+            DosFindEntry fe = {};
+            snprintf(fe.name, sizeof fe.name, "%s", dots);
+            fe.attr = DOSATTR_DIR;
+            dos_pack_time(st.st_mtime, fe.time, fe.date);
+            out.push_back(fe);
+        }
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) return DOSERR_PATH_NOT_FOUND;
+    while (dirent* ent = readdir(d)) {
+        std::string n = ent->d_name;
+        if (n == "." || n == ".." || !dos_83_name(n)) continue;
+        std::string up = dos_upper(n);
+        char fn[11];
+        fcb_name(up, fn, false);
+        if (!fcb_match(pat, fn)) continue;
+        struct stat st;
+        if (stat((dir + "/" + n).c_str(), &st) != 0) continue;
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+        uint8_t a = host_attr(st);
+        if (!attr_ok(a, attr)) continue;
+        DosFindEntry fe = {};
+        snprintf(fe.name, sizeof fe.name, "%s", up.c_str());
+        fe.attr = a;
+        fe.size = S_ISDIR(st.st_mode) ? 0 : (uint32_t)std::min<off_t>(st.st_size, 0xFFFFFFFF);
+        dos_pack_time(st.st_mtime, fe.time, fe.date);
+        found.push_back(fe);
+    }
+    closedir(d);
+    std::sort(found.begin(), found.end(),
+              [](const DosFindEntry& a, const DosFindEntry& b) { return strcmp(a.name, b.name) < 0; });
+    // Two host names that DOS sees as one: only the first is seen.
+    for (size_t i = 0; i < found.size(); i++)
+        if (i == 0 || strcmp(found[i].name, found[i - 1].name) != 0) out.push_back(found[i]);
+    return out.empty() ? DOSERR_NO_MORE_FILES : 0;
+}
+
+}  // namespace pc98

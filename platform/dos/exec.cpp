@@ -1,0 +1,118 @@
+// Starting another DOS program: the child is a host executable; what DOS
+// hands a program (environment, its DOS path, command tail, inherited
+// handles) travels in its host environment (see dos.h).
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "dos_internal.h"
+
+extern char** environ;
+
+namespace pc98 {
+
+std::vector<std::string> dos_split_tail(const std::string& tail) {
+    std::vector<std::string> args;
+    size_t i = 0, n = tail.size();
+    while (i < n) {
+        while (i < n && (tail[i] == ' ' || tail[i] == '\t')) i++;
+        if (i >= n) break;
+        std::string a;
+        bool quoted = false;
+        while (i < n && (quoted || (tail[i] != ' ' && tail[i] != '\t'))) {
+            if (tail[i] == '"') quoted = !quoted;
+            else a += tail[i];
+            i++;
+        }
+        args.push_back(a);
+    }
+    return args;
+}
+
+std::vector<std::string> dos_child_environ(const std::string& dos_path, const std::string& tail,
+                                           const std::vector<std::string>& env, std::vector<int>& fds) {
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; e++)
+        if (strncmp(*e, "PC98_DOS_", 9) != 0) out.push_back(*e);
+    std::string envtext;
+    for (const std::string& s : env) {
+        if (s.empty() || s.find('\n') != std::string::npos) continue;
+        if (!envtext.empty()) envtext += '\n';
+        envtext += s;
+    }
+    std::string handles;
+    fds.clear();
+    for (int i = 0; i < MAX_HANDLES; i++) {
+        if (i) handles += ',';
+        FilePtr& f = handle_slot(i);
+        if (!f) continue;
+        if (f->kind == FK_CON) handles += "CON";
+        else if (f->kind == FK_NUL) handles += "NUL";
+        else {
+            handles += "F" + std::to_string(f->fd);
+            if (f->drive >= 0) handles += "@" + std::to_string(f->drive);
+            fds.push_back(f->fd);
+        }
+    }
+    out.push_back("PC98_DOS_PATH=" + dos_path);
+    out.push_back("PC98_DOS_ENV=" + envtext);
+    out.push_back("PC98_DOS_TAIL=" + tail);
+    out.push_back("PC98_DOS_HANDLES=" + handles);
+    return out;
+}
+
+int dos_exec(const std::string& host_exe, const std::string& dos_path, const std::string& tail,
+             const std::vector<std::string>& env) {
+    crt_flush_all();
+    std::vector<int> fds;
+    std::vector<std::string> envs = dos_child_environ(dos_path, tail, env, fds);
+    std::vector<std::string> args = dos_split_tail(tail);
+    args.insert(args.begin(), host_exe);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(pipefd[0]);
+        close(pipefd[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        for (int fd : fds) {
+            int fl = fcntl(fd, F_GETFD);
+            if (fl >= 0) fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
+        }
+        execve(host_exe.c_str(), argv.data(), envp.data());
+        int err = errno;
+        ssize_t w = write(pipefd[1], &err, sizeof err);
+        (void)w;
+        _exit(127);
+    }
+    close(pipefd[1]);
+    int err = 0;
+    ssize_t got;
+    do got = read(pipefd[0], &err, sizeof err); while (got < 0 && errno == EINTR);
+    close(pipefd[0]);
+    Session& s = machine().session;
+    int32_t before = s.running_pid.load();
+    if (got <= 0) {
+        s.program_starts++;
+        s.running_pid = pid;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (got > 0) return -1;  // exec failed
+    s.running_pid = before;
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    s.last_exit = code;
+    return code;
+}
+
+}  // namespace pc98

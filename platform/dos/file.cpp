@@ -1,0 +1,252 @@
+// File handles: the program's handle table over host files and the CON and
+// NUL devices, with DOS's rules for access, read-only files and a full disk.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos_internal.h"
+
+namespace pc98 {
+
+namespace {
+FilePtr g_handles[MAX_HANDLES];
+
+uint16_t errno_to_dos(int e) {
+    switch (e) {
+    case ENOENT: return DOSERR_FILE_NOT_FOUND;
+    case ENOTDIR: return DOSERR_PATH_NOT_FOUND;
+    case EMFILE: case ENFILE: return DOSERR_TOO_MANY_FILES;
+    case EEXIST: return DOSERR_FILE_EXISTS;
+    default: return DOSERR_ACCESS_DENIED;
+    }
+}
+
+int free_slot() {
+    for (int i = 0; i < MAX_HANDLES; i++)
+        if (!g_handles[i]) return i;
+    return -1;
+}
+
+uint16_t install(FilePtr f, int& handle) {
+    int h = free_slot();
+    if (h < 0) return DOSERR_TOO_MANY_FILES;
+    g_handles[h] = std::move(f);
+    handle = h;
+    return 0;
+}
+
+FilePtr device(FileKind k) {
+    auto f = std::make_shared<OpenFile>();
+    f->kind = k;
+    return f;
+}
+
+bool drive_readonly(int d) { return d >= 0 && d < 26 && machine().dos.readonly[d]; }
+
+bool host_writable(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
+}
+}  // namespace
+
+OpenFile::~OpenFile() {
+    if (kind != FK_FILE || fd < 0) return;
+    if (written && machine_ready()) {
+        struct timespec ts[2];
+        ts[0].tv_sec = ts[1].tv_sec = (time_t)dos_now_host_sec();
+        ts[0].tv_nsec = ts[1].tv_nsec = 0;
+        futimens(fd, ts);
+    }
+    close(fd);
+    if (set_readonly && !host.empty()) {
+        struct stat st;
+        if (stat(host.c_str(), &st) == 0) chmod(host.c_str(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+}
+
+FilePtr& handle_slot(int h) { return g_handles[h]; }
+
+void handles_reset() {
+    for (FilePtr& f : g_handles) f.reset();
+}
+
+void handles_default() {
+    handles_reset();
+    for (int i = 0; i < 3; i++) g_handles[i] = device(FK_CON);
+    g_handles[3] = device(FK_NUL);
+    g_handles[4] = device(FK_NUL);
+}
+
+bool fcntl_ok(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+uint16_t file_open(const char* path, uint8_t mode, int& handle) {
+    DosPath p;
+    uint16_t e = dos_resolve(path, p);
+    if (e == DOSERR_INVALID_DRIVE) return DOSERR_PATH_NOT_FOUND;
+    if (e) return e;
+    uint8_t access = mode & 7;
+    if (access > 2) return 12;  // invalid access code
+    if (p.device) return install(device(p.device_name == "CON" ? FK_CON : FK_NUL), handle);
+    if (!p.exists) return DOSERR_FILE_NOT_FOUND;
+    if (p.is_dir) return DOSERR_ACCESS_DENIED;
+    if (access != 0 && (drive_readonly(p.drive) || !host_writable(p.host))) return DOSERR_ACCESS_DENIED;
+    int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    int fd = open(p.host.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return errno_to_dos(errno);
+    auto f = std::make_shared<OpenFile>();
+    f->fd = fd;
+    f->drive = p.drive;
+    f->access = access;
+    f->host = p.host;
+    e = install(f, handle);
+    if (e) f->written = false;
+    return e;
+}
+
+uint16_t file_create(const char* path, uint8_t attr, bool must_be_new, int& handle) {
+    DosPath p;
+    uint16_t e = dos_resolve(path, p);
+    if (e == DOSERR_INVALID_DRIVE) return DOSERR_PATH_NOT_FOUND;
+    if (e) return e;
+    if (p.device) return install(device(p.device_name == "CON" ? FK_CON : FK_NUL), handle);
+    if (attr & (DOSATTR_DIR | DOSATTR_VOLUME)) return DOSERR_ACCESS_DENIED;
+    if (drive_readonly(p.drive)) return DOSERR_ACCESS_DENIED;
+    if (free_slot() < 0) return DOSERR_TOO_MANY_FILES;
+    int fd;
+    if (p.exists) {
+        if (must_be_new) return DOSERR_FILE_EXISTS;
+        if (p.is_dir || !host_writable(p.host)) return DOSERR_ACCESS_DENIED;
+        fd = open(p.host.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    } else {
+        fd = open(p.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    if (fd < 0) return errno_to_dos(errno);
+    auto f = std::make_shared<OpenFile>();
+    f->fd = fd;
+    f->drive = p.drive;
+    f->access = 2;
+    f->written = true;
+    f->host = p.host;
+    f->set_readonly = (attr & DOSATTR_READONLY) ? 1 : 0;
+    return install(f, handle);
+}
+
+uint16_t file_close(int h) {
+    if (h < 0 || h >= MAX_HANDLES || !g_handles[h]) return DOSERR_INVALID_HANDLE;
+    g_handles[h].reset();
+    return 0;
+}
+
+
+
+uint16_t file_read(int h, void* buf, uint32_t n, uint32_t& got) {
+    got = 0;
+    if (h < 0 || h >= MAX_HANDLES || !g_handles[h]) return DOSERR_INVALID_HANDLE;
+    OpenFile& f = *g_handles[h];
+    if (f.kind == FK_NUL) return 0;
+    if (f.kind == FK_CON) { got = con_read_cooked(buf, n); return 0; }
+    if (f.access == 1) return DOSERR_ACCESS_DENIED;
+    while (got < n) {
+        ssize_t r = read(f.fd, (uint8_t*)buf + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return got ? 0 : DOSERR_ACCESS_DENIED;
+        if (r == 0) break;
+        got += (uint32_t)r;
+    }
+    return 0;
+}
+
+uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
+    done = 0;
+    if (h < 0 || h >= MAX_HANDLES || !g_handles[h]) return DOSERR_INVALID_HANDLE;
+    OpenFile& f = *g_handles[h];
+    if (f.kind == FK_NUL) { done = n; return 0; }
+    if (f.kind == FK_CON) { con_write((const char*)buf, n); done = n; return 0; }
+    if (f.access == 0) return DOSERR_ACCESS_DENIED;
+    struct stat st;
+    if (fstat(f.fd, &st) != 0) return DOSERR_ACCESS_DENIED;
+    off_t pos = lseek(f.fd, 0, SEEK_CUR);
+    if (pos < 0) pos = 0;
+    int64_t* left = (f.drive >= 0 && f.drive < 26) ? &machine().dos.disk_left[f.drive] : nullptr;
+    if (left && *left < 0) left = nullptr;
+    f.written = true;
+    if (n == 0) {
+        // A write of no bytes sets the file's end at the current position.
+        if (left && pos > st.st_size && pos - st.st_size > *left) return 0;
+        if (ftruncate(f.fd, pos) != 0) return DOSERR_ACCESS_DENIED;
+        if (left && pos > st.st_size) *left -= pos - st.st_size;
+        return 0;
+    }
+    uint32_t want = n;
+    if (left) {
+        int64_t allowed = (int64_t)st.st_size + *left - (int64_t)pos;
+        if (allowed < 0) allowed = 0;
+        if ((int64_t)want > allowed) want = (uint32_t)allowed;
+    }
+    while (done < want) {
+        ssize_t r = write(f.fd, (const uint8_t*)buf + done, want - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            if (done) break;
+            return errno == ENOSPC ? 0 : DOSERR_ACCESS_DENIED;
+        }
+        done += (uint32_t)r;
+    }
+    if (left) {
+        int64_t end = (int64_t)pos + done;
+        if (end > st.st_size) *left -= end - st.st_size;
+    }
+    return 0;
+}
+
+void dos_set_disk_free(int drive, int64_t bytes) {
+    if (drive >= 0 && drive < 26) machine().dos.disk_left[drive] = bytes < 0 ? -1 : bytes;
+}
+
+// ---- wrappers for platform code ---------------------------------------------------------
+int dos_open(const char* path, int mode) {
+    int h = -1;
+    uint16_t e = file_open(path, (uint8_t)mode, h);
+    return e ? -(int)e : h;
+}
+
+int dos_create(const char* path, uint8_t attr) {
+    int h = -1;
+    uint16_t e = file_create(path, attr, false, h);
+    return e ? -(int)e : h;
+}
+
+int dos_close(int h) {
+    uint16_t e = file_close(h);
+    return e ? -(int)e : 0;
+}
+
+long dos_read(int h, void* buf, size_t n) {
+    uint32_t got;
+    uint16_t e = file_read(h, buf, (uint32_t)n, got);
+    return e ? -(long)e : (long)got;
+}
+
+long dos_write(int h, const void* buf, size_t n) {
+    uint32_t done;
+    uint16_t e = file_write(h, buf, (uint32_t)n, done);
+    return e ? -(long)e : (long)done;
+}
+
+int dos_dup(int src) {
+    if (src < 0 || src >= MAX_HANDLES || !g_handles[src]) return -DOSERR_INVALID_HANDLE;
+    int h = free_slot();
+    if (h < 0) return -DOSERR_TOO_MANY_FILES;
+    g_handles[h] = g_handles[src];
+    return h;
+}
+
+int dos_dup2(int src, int dst) {
+    if (src < 0 || src >= MAX_HANDLES || !g_handles[src]) return -DOSERR_INVALID_HANDLE;
+    if (dst < 0 || dst >= MAX_HANDLES) return -DOSERR_INVALID_HANDLE;
+    g_handles[dst] = g_handles[src];
+    return dst;
+}
+
+}  // namespace pc98

@@ -1,0 +1,174 @@
+// Text-file slots: result codes, reading lines (with over-long lines cut),
+// writing, appending, and the rewrite with its commit and discard.
+#include <cstring>
+#include <sys/stat.h>
+
+#include "lib_fixture.h"
+#include "screen/tfile.h"
+
+using libtest::LibMachine;
+
+namespace {
+
+class TfileTest : public LibMachine {
+protected:
+    void SetUp() override {
+        LibMachine::SetUp();
+        tfile_init();
+    }
+    void TearDown() override {
+        tfile_close_all(0);
+        LibMachine::TearDown();
+    }
+};
+
+TEST_F(TfileTest, OpenResultCodes) {
+    write_file("A.TXT", "a\r\n");
+    EXPECT_EQ(tfile_open("C:\\A.TXT", 1, 0), 1);
+    EXPECT_EQ(tfile_open("C:\\A.TXT", 1, 5), 1);
+    EXPECT_EQ(tfile_open("C:\\A.TXT", 4, 1), 99);
+    EXPECT_EQ(tfile_open("C:\\A.TXT", 0, 1), 99);
+    EXPECT_EQ(tfile_open("C:\\A.TXT", 1, 1), 0);
+    EXPECT_EQ(tfile_open("C:\\A.TXT", 1, 1), 2) << "slot in use";
+    EXPECT_EQ(tfile_open("C:\\NONE.TXT", 1, 2), 10);
+    EXPECT_EQ(tfile_open("C:\\NODIR\\X.TXT", 3, 3), 10);
+    EXPECT_EQ(tfile_open("C:\\NODIR\\X.TXT", 2, 3), 21);
+    EXPECT_EQ(tfile_close(0, 1), 0);
+    EXPECT_EQ(tfile_close(0, 1), 0) << "a free slot";
+}
+
+TEST_F(TfileTest, FailedOpenReadsAsAnEmptyFile) {
+    char buf[128] = "old";
+    ASSERT_EQ(tfile_open("C:\\NONE.TXT", 1, 2), 10);
+    EXPECT_EQ(tfile_read(buf, 2), 1);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(tfile_read(buf, 2), 1);
+    EXPECT_EQ(tfile_write("x", 2), -1);
+    EXPECT_EQ(tfile_size(2), 0);
+    EXPECT_EQ(tfile_close(0, 2), 0);
+    write_file("NONE.TXT", "now\r\n");
+    EXPECT_EQ(tfile_open("C:\\NONE.TXT", 1, 2), 0) << "the slot stayed free";
+}
+
+TEST_F(TfileTest, ReadsLinesAndALastLineWithoutNewline) {
+    write_file("A.TXT", "one\r\n\r\nthree");
+    ASSERT_EQ(tfile_open("C:\\A.TXT", 1, 1), 0);
+    EXPECT_EQ(tfile_size(1), 12);
+    char buf[128];
+    EXPECT_EQ(tfile_read(buf, 1), 0);
+    EXPECT_STREQ(buf, "one");
+    EXPECT_EQ(tfile_read(buf, 1), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(tfile_read(buf, 1), 0);
+    EXPECT_STREQ(buf, "three");
+    EXPECT_EQ(tfile_read(buf, 1), 1);
+    EXPECT_STREQ(buf, "");
+}
+
+TEST_F(TfileTest, ALongLineIsCutToTheBufferAndTheRestDropped) {
+    std::string longline(300, 'L');
+    write_file("A.TXT", longline + "\r\nnext\r\n" + std::string(127, 'x') + "\r\n" + std::string(128, 'y') + "\r\nend");
+    ASSERT_EQ(tfile_open("C:\\A.TXT", 1, 1), 0);
+    char buf[128 + 8];
+    memset(buf, '#', sizeof buf);
+    EXPECT_EQ(tfile_read(buf, 1), 0);
+    EXPECT_EQ(std::string(buf), std::string(127, 'L'));
+    for (size_t i = 128; i < sizeof buf; i++) ASSERT_EQ(buf[i], '#') << "nothing stored past 128 bytes";
+    EXPECT_EQ(tfile_read(buf, 1), 0);
+    EXPECT_STREQ(buf, "next") << "the next read starts at the next line";
+    EXPECT_EQ(tfile_read(buf, 1), 0);
+    EXPECT_EQ(std::string(buf), std::string(127, 'x')) << "a line that just fits";
+    EXPECT_EQ(tfile_read(buf, 1), 0);
+    EXPECT_EQ(std::string(buf), std::string(127, 'y'));
+    EXPECT_EQ(tfile_read(buf, 1), 0);
+    EXPECT_STREQ(buf, "end");
+    EXPECT_EQ(tfile_read(buf, 1), 1);
+}
+
+TEST_F(TfileTest, ReadLimitAndSmallBuffers) {
+    write_file("A.TXT", "abcdefghij\r\nk\r\n");
+    ASSERT_EQ(tfile_open("C:\\A.TXT", 1, 1), 0);
+    char buf[8];
+    tfile_read_limit = 5;
+    EXPECT_EQ(tfile_read(buf, 1, sizeof buf), 0);
+    EXPECT_STREQ(buf, "abcd");
+    tfile_read_limit = 1024;
+    EXPECT_EQ(tfile_read(buf, 1, 1), 0);
+    EXPECT_STREQ(buf, "") << "a one-byte buffer gets only the terminator";
+    EXPECT_EQ(tfile_read(buf, 1, 4), 1);
+    tfile_init();
+    EXPECT_EQ(tfile_read_limit, 1024);
+}
+
+TEST_F(TfileTest, WriteCutsAt1024Characters) {
+    ASSERT_EQ(tfile_open("C:\\OUT.TXT", 3, 1), 0);
+    EXPECT_EQ(tfile_write(std::string(2000, 'w').c_str(), 1), 0);
+    EXPECT_EQ(tfile_write("short", 1), 0);
+    EXPECT_EQ(tfile_close(0, 1), 0);
+    EXPECT_EQ(read_file("OUT.TXT"), std::string(1024, 'w') + "\r\nshort\r\n");
+}
+
+TEST_F(TfileTest, AppendAddsToTheEnd) {
+    write_file("LOG.TXT", "first\r\n");
+    ASSERT_EQ(tfile_open("C:\\LOG.TXT", 3, 4), 0);
+    tfile_write("second", 4);
+    tfile_close(0, 4);
+    EXPECT_EQ(read_file("LOG.TXT"), "first\r\nsecond\r\n");
+}
+
+TEST_F(TfileTest, RewriteCommitsThroughTheTemporaryFile) {
+    write_file("MENU.BAT", "@echo off\r\nPELMO.EXE\r\n");
+    write_file("MENU.bak", "stale backup\r\n");
+    write_file("MENU.$$$", "stale temporary\r\n");
+    ASSERT_EQ(tfile_open("C:\\MENU.BAT", 2, 1), 0);
+    EXPECT_EQ(tfile_write("new line", 1), 0);
+    EXPECT_EQ(read_file("MENU.BAT"), "@echo off\r\nPELMO.EXE\r\n") << "the target is untouched until the commit";
+    EXPECT_EQ(tfile_close(0, 1), 0);
+    EXPECT_EQ(read_file("MENU.BAT"), "new line\r\n");
+    EXPECT_EQ(read_file("MENU.BAK"), "@echo off\r\nPELMO.EXE\r\n");
+    EXPECT_FALSE(exists("MENU.$$$"));
+}
+
+TEST_F(TfileTest, RewriteOfANewFileHasNoBackup) {
+    ASSERT_EQ(tfile_open("C:\\NEW.DAT", 2, 3), 0);
+    tfile_write("1", 3);
+    EXPECT_EQ(tfile_close_all(0), 0);
+    EXPECT_EQ(read_file("NEW.DAT"), "1\r\n");
+    EXPECT_FALSE(exists("NEW.bak"));
+    EXPECT_FALSE(exists("NEW.BAK"));
+}
+
+TEST_F(TfileTest, DiscardLeavesTheTargetAndRemovesTheTemporary) {
+    write_file("MENU.BAT", "keep\r\n");
+    ASSERT_EQ(tfile_open("C:\\MENU.BAT", 2, 1), 0);
+    tfile_write("dropped", 1);
+    EXPECT_EQ(tfile_close(2, 1), 0);
+    EXPECT_EQ(read_file("MENU.BAT"), "keep\r\n");
+    EXPECT_FALSE(exists("MENU.$$$"));
+    EXPECT_FALSE(exists("MENU.BAK"));
+}
+
+TEST_F(TfileTest, TemporaryNamesWithoutExtensionAndInDottedDirectories) {
+    write_file("D.X/FILE", "old\r\n");
+    ASSERT_EQ(tfile_open("C:\\D.X\\FILE", 2, 1), 0);
+    EXPECT_TRUE(exists("D.X/FILE$$$"));
+    tfile_write("new", 1);
+    EXPECT_EQ(tfile_close(0, 1), 0);
+    EXPECT_EQ(read_file("D.X/FILE"), "new\r\n");
+    EXPECT_TRUE(exists("D.X/FILEBAK") || exists("D.X/FILEbak"));
+}
+
+TEST_F(TfileTest, ReadOnlyTemporaryAndBackupAreStillReplaced) {
+    write_file("M.BAT", "v1\r\n");
+    write_file("M.BAK", "v0\r\n");
+    write_file("M.$$$", "junk\r\n");
+    chmod(host("M.BAK").c_str(), 0444);
+    chmod(host("M.$$$").c_str(), 0444);
+    ASSERT_EQ(tfile_open("C:\\M.BAT", 2, 1), 0);
+    tfile_write("v2", 1);
+    EXPECT_EQ(tfile_close(0, 1), 0);
+    EXPECT_EQ(read_file("M.BAT"), "v2\r\n");
+    EXPECT_EQ(read_file("M.BAK"), "v1\r\n");
+}
+
+}  // namespace

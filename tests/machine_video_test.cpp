@@ -1,0 +1,286 @@
+// The display devices: the graphic charger, the graphics GDC's line
+// drawing, palettes and modes, the display timing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "machine/devices.h"
+#include "machine/machine.h"
+#include "platform/hw.h"
+
+using namespace pc98;
+
+namespace {
+
+class Video : public ::testing::Test {
+protected:
+    void SetUp() override { boot(Config{}); }
+    void boot(const Config& cfg) {
+        machine_create_local(cfg);
+        machine().clock.mode = CLOCK_SIM;
+        machine().clock.sim_us = 1000000000LL;
+        outp(0x6A, 0x01);                       // 16-colour mode
+    }
+    static uint16_t plane_seg(int p) {
+        static const uint16_t seg[4] = {0xA800, 0xB000, 0xB800, 0xE000};
+        return seg[p];
+    }
+    static int pixel(int x, int y) {            // colour of a pixel of the draw page
+        int c = 0;
+        for (int p = 0; p < 4; p++)
+            if (peekb(plane_seg(p), (uint16_t)(y * 80 + x / 8)) & (0x80 >> (x % 8))) c |= 1 << p;
+        return c;
+    }
+    static void charger(uint8_t mode, int colour) {
+        outp(0x7C, mode);
+        for (int p = 0; p < 4; p++) outp(0x7E, (colour >> p) & 1 ? 0xFF : 0x00);
+    }
+    // Status wait before every byte, as a program does it.
+    static void gdc_cmd(uint8_t c) { while (inp(0xA0) & 0x02) {} outp(0xA2, c); }
+    static void gdc_par(uint8_t p) { while (inp(0xA0) & 0x02) {} outp(0xA0, p); }
+    static void gdc_par16(int v) { gdc_par((uint8_t)v); gdc_par((uint8_t)(v >> 8)); }
+
+    // A line drawn by the GDC from the command bytes a program sends:
+    // through the charger in one pass, or one pass per plane.
+    static void gdc_line(int x1, int y1, int x2, int y2, int colour, bool through_charger) {
+        int dx = x2 - x1, dy = abs(y2 - y1);
+        int dir = y1 < y2 ? (dx >= dy ? 1 : 0) : (dx > dy ? 2 : 3);
+        int major = dx > dy ? dx : dy, minor = dx > dy ? dy : dx;
+        int wad = y1 * 40 + x1 / 16, dad = x1 % 16;
+        gdc_cmd(0x78); gdc_par(0xFF); gdc_par(0xFF);
+        gdc_cmd(0x20);
+        static const int plane_addr[4] = {0x4000, 0x8000, 0xC000, 0x0000};
+        int passes = through_charger ? 1 : 4;
+        if (through_charger) charger(0xC0, colour);
+        for (int p = 0; p < passes; p++) {
+            if (!through_charger) gdc_cmd((uint8_t)(0x22 | ((colour >> p) & 1)));
+            gdc_cmd(0x49);
+            gdc_par16(wad + plane_addr[p]);
+            gdc_par((uint8_t)(dad * 16));
+            gdc_cmd(0x4C);
+            gdc_par((uint8_t)(dir | 0x08));
+            gdc_par16(major);
+            gdc_par16(2 * minor - major);
+            gdc_par16(2 * (minor - major));
+            gdc_par16(2 * minor);
+            gdc_cmd(0x6C);
+        }
+        for (int i = 0; i < 255 && (inp(0xA0) & 0x0C) != 0x0C; i++) {}
+        while (inp(0xA0) & 0x08) {}
+        if (through_charger) outp(0x7C, 0x00);
+    }
+};
+
+// ---- graphic charger ----------------------------------------------------------------------
+struct ChargerCase {
+    const char* name;
+    uint8_t mode;
+    int colour;
+    uint8_t before;      // every plane's byte before the write
+    uint8_t written;
+    uint8_t after[4];    // blue, red, green, intensity
+};
+
+TEST_F(Video, ChargerWritesReachEveryPlane) {
+    const ChargerCase cases[] = {
+        {"rmw sets only the written bits", 0xC0, 5, 0xAA, 0x0F, {0xAF, 0xA0, 0xAF, 0xA0}},
+        {"rmw with all bits", 0xC0, 0x0F, 0x00, 0xFF, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"rmw with no bits changes nothing", 0xC0, 6, 0x3C, 0x00, {0x3C, 0x3C, 0x3C, 0x3C}},
+        {"tile write ignores the data", 0x80, 6, 0x55, 0x00, {0x00, 0xFF, 0xFF, 0x00}},
+        {"tile write colour 9", 0x80, 9, 0x55, 0x81, {0xFF, 0x00, 0x00, 0xFF}},
+        {"blue plane left out", 0xC1, 0x0F, 0x00, 0xF0, {0x00, 0xF0, 0xF0, 0xF0}},
+        {"off writes the blue plane only", 0x00, 0x0F, 0x11, 0x42, {0x42, 0x11, 0x11, 0x11}},
+    };
+    for (const ChargerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        outp(0x7C, 0x00);
+        for (int p = 0; p < 4; p++) pokeb(plane_seg(p), 100, c.before);
+        charger(c.mode, c.colour);
+        pokeb(0xA800, 100, c.written);
+        outp(0x7C, 0x00);
+        for (int p = 0; p < 4; p++) EXPECT_EQ(peekb(plane_seg(p), 100), c.after[p]) << "plane " << p;
+    }
+}
+
+TEST_F(Video, ChargerWordFillsAWholeRow) {
+    charger(0xC0, 12);
+    for (int off = 0; off < 80; off += 2) pokew(0xA800, (uint16_t)(80 * 7 + off), 0xFFFF);
+    outp(0x7C, 0x00);
+    for (int x = 0; x < 640; x++) ASSERT_EQ(pixel(x, 7), 12) << x;
+    EXPECT_EQ(pixel(0, 6), 0);
+    EXPECT_EQ(pixel(0, 8), 0);
+}
+
+TEST_F(Video, IntensityPlaneNeeds16ColourMode) {
+    outp(0x6A, 0x00);
+    pokeb(0xE000, 0, 0xFF);
+    outp(0x6A, 0x01);
+    EXPECT_EQ(peekb(0xE000, 0), 0x00);
+    pokeb(0xE000, 0, 0xFF);
+    EXPECT_EQ(peekb(0xE000, 0), 0xFF);
+
+    Config cfg;
+    cfg.colors16 = 0;
+    boot(cfg);                                   // 6Ah 01h has no effect on 8-colour hardware
+    EXPECT_EQ(machine().video.mode16, 0);
+}
+
+// ---- graphics GDC ---------------------------------------------------------------------------
+struct LineCase { int x1, y1, x2, y2; };
+
+TEST_F(Video, GdcLineSetsOnePixelPerMajorStep) {
+    const LineCase cases[] = {
+        {10, 10, 20, 15},    // direction 1: mostly right, downwards
+        {10, 10, 13, 20},    // direction 0: mostly down
+        {10, 20, 20, 15},    // direction 2: mostly right, upwards
+        {10, 20, 13, 10},    // direction 3: mostly up
+        {30, 40, 40, 40 + 10},  // the diagonal
+        {14, 3, 47, 4},      // across three GDC words
+    };
+    for (bool through_charger : {true, false}) {
+        for (const LineCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << (through_charger ? "charger " : "planes ") << c.x1 << "," << c.y1
+                                            << " - " << c.x2 << "," << c.y2);
+            SetUp();
+            gdc_line(c.x1, c.y1, c.x2, c.y2, 6, through_charger);
+            int dx = c.x2 - c.x1, dy = abs(c.y2 - c.y1);
+            int major = dx > dy ? dx : dy;
+            int count = 0;
+            for (int y = 0; y < 64; y++)
+                for (int x = 0; x < 64; x++) {
+                    int col = pixel(x, y);
+                    if (col == 0) continue;
+                    count++;
+                    EXPECT_EQ(col, 6) << x << "," << y;
+                    // within half a pixel of the ideal line, along the minor axis
+                    double t = dx >= dy ? (double)(x - c.x1) / dx : (double)(y - c.y1) / (c.y2 - c.y1);
+                    double ix = c.x1 + t * dx, iy = c.y1 + t * (c.y2 - c.y1);
+                    EXPECT_LE(dx >= dy ? std::abs(y - iy) : std::abs(x - ix), 0.5 + 1e-9) << x << "," << y;
+                }
+            EXPECT_EQ(count, major + 1);
+            EXPECT_EQ(pixel(c.x1, c.y1), 6);
+            EXPECT_EQ(pixel(c.x2, c.y2), 6);
+        }
+    }
+}
+
+TEST_F(Video, GdcLineFromTheLineSequenceSetsElevenPixels) {
+    gdc_line(10, 10, 20, 15, 15, true);
+    int count = 0;
+    for (int y = 0; y < 400; y++)
+        for (int x = 0; x < 640; x++) count += pixel(x, y) != 0;
+    EXPECT_EQ(count, 11);
+    for (int x = 10; x <= 20; x++) {
+        int in_column = 0;
+        for (int y = 10; y <= 15; y++) in_column += pixel(x, y) != 0;
+        EXPECT_EQ(in_column, 1) << "x " << x;
+    }
+}
+
+TEST_F(Video, GdcClearModeClearsPixelsOfItsPlane) {
+    for (int p = 0; p < 4; p++)
+        for (int off = 0; off < 80 * 20; off++) pokeb(plane_seg(p), (uint16_t)off, 0xFF);
+    gdc_line(0, 0, 15, 3, 0, false);             // colour 0: every pass clears
+    EXPECT_EQ(pixel(0, 0), 0);
+    EXPECT_EQ(pixel(15, 3), 0);
+    EXPECT_EQ(pixel(1, 3), 15);
+}
+
+TEST_F(Video, GdcStatusShowsDrawingAfterVecte) {
+    EXPECT_EQ(inp(0xA0) & 0x0E, 0x04);          // idle: FIFO empty, not drawing
+    outp(0xA2, 0x4C);
+    outp(0xA0, 0x08);
+    outp(0xA2, 0x6C);
+    EXPECT_EQ(inp(0xA0) & 0x0C, 0x0C);
+    int reads = 1;
+    while (inp(0xA0) & 0x08) ASSERT_LT(++reads, 16);
+    EXPECT_EQ(inp(0xA0) & 0x0E, 0x04);
+}
+
+// ---- palettes, pages, text GDC ----------------------------------------------------------------
+TEST_F(Video, AnalogPaletteTakesEntryThenRedGreenBlue) {
+    outp(0xA8, 3); outp(0xAC, 15); outp(0xAA, 0); outp(0xAE, 7);
+    outp(0xA8, 9); outp(0xAC, 0x1F); outp(0xAA, 4); outp(0xAE, 0);
+    const uint8_t* e3 = machine().video.palette[3];
+    const uint8_t* e9 = machine().video.palette[9];
+    EXPECT_EQ(e3[0], 15); EXPECT_EQ(e3[1], 0); EXPECT_EQ(e3[2], 7);
+    EXPECT_EQ(e9[0], 15); EXPECT_EQ(e9[1], 4); EXPECT_EQ(e9[2], 0);
+    outp(0xA8, 3);
+    EXPECT_EQ(inp(0xAC), 15);
+    EXPECT_EQ(inp(0xAE), 7);
+}
+
+TEST_F(Video, DigitalPaletteHoldsTwoEntriesPerPort) {
+    outp(0x6A, 0x00);
+    outp(0xA8, 0x37); outp(0xAA, 0x15); outp(0xAC, 0x26); outp(0xAE, 0x04);
+    for (int n = 0; n < 8; n++) EXPECT_EQ(digital_entry(machine().video, n), n) << n;
+    outp(0xAE, 0x70);                            // entry 0 white, entry 4 black
+    EXPECT_EQ(digital_entry(machine().video, 0), 7);
+    EXPECT_EQ(digital_entry(machine().video, 4), 0);
+    EXPECT_EQ(machine().video.palette[0][0], 0);  // the analog palette is untouched
+}
+
+TEST_F(Video, PagesSelectShownAndDrawnPlanes) {
+    outp(0xA6, 1);
+    pokeb(0xB000, 5, 0x81);
+    outp(0xA6, 0);
+    EXPECT_EQ(peekb(0xB000, 5), 0x00);
+    EXPECT_EQ(machine().video.planes[1][PLANE_RED][5], 0x81);
+    outp(0xA4, 1);
+    EXPECT_EQ(machine().video.page_show, 1);
+}
+
+TEST_F(Video, TextGdcCursorForm) {
+    uint8_t l = 15;
+    struct { uint8_t p2; uint8_t top; } cases[] = {{(uint8_t)(0xC0 + l - 2), 13}, {0xC0, 0}};
+    for (auto& c : cases) {
+        outp(0x62, 0x4B);
+        outp(0x60, (uint8_t)(l + 0x80));
+        outp(0x60, c.p2);
+        outp(0x60, (uint8_t)(l * 8 + 3));
+        const TextGdc& t = machine().video.tgdc;
+        EXPECT_EQ(t.cursor_top, c.top);
+        EXPECT_EQ(t.cursor_bottom, 15);
+        EXPECT_EQ(t.lines_per_row, 16);
+    }
+}
+
+// ---- display timing -------------------------------------------------------------------------
+TEST_F(Video, RetraceAndBlankingToggleAtTheirRatesInSimulatedTime) {
+    int64_t start = clock_now_us();
+    int vrise = 0, hrise = 0;
+    uint8_t last = inp(0xA0);
+    while (clock_now_us() - start < 2000000) {
+        uint8_t s = inp(0xA0);
+        vrise += (s & 0x20) && !(last & 0x20);
+        hrise += (s & 0x40) && !(last & 0x40);
+        last = s;
+    }
+    EXPECT_NEAR(vrise, 2 * 56.4, 1.0);
+    EXPECT_NEAR(hrise, 2 * 24830, 2.0);
+}
+
+TEST_F(Video, VsyncWaitTakesAtMostOneFrame) {
+    for (int i = 0; i < 5; i++) {
+        while (inp(0xA0) & 0x20) {}
+        int64_t t0 = clock_now_us();
+        while (!(inp(0xA0) & 0x20)) {}
+        int64_t t1 = clock_now_us();
+        EXPECT_LE(t1 - t0, 17731);
+        // the next one a whole frame later
+        while (inp(0xA0) & 0x20) {}
+        while (!(inp(0xA0) & 0x20)) {}
+        EXPECT_NEAR((double)(clock_now_us() - t1), 1e6 / 56.4, 41.0);
+    }
+}
+
+TEST_F(Video, HblankWaitIsAboutOneLine) {
+    int64_t t0 = clock_now_us();
+    for (int i = 0; i < 200; i++) {
+        while (!(inp(0xA0) & 0x40)) {}
+        while (inp(0xA0) & 0x40) {}
+    }
+    EXPECT_NEAR((double)(clock_now_us() - t0), 200 * 1e6 / 24830, 41.0);
+}
+
+}  // namespace

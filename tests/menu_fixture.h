@@ -1,0 +1,123 @@
+// A machine with DOS, drive C: over a fresh temporary directory that is also
+// the current directory, and the library state the menu screens draw with.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "screen/graphics.h"
+#include "screen/state.h"
+#include "screen/text.h"
+#include "screen/tfile.h"
+
+namespace menutest {
+
+// Microseconds since 1970-01-01 00:00 of a civil date and time (the machine
+// clock counts local time with no zone).
+inline int64_t civil_us(int y, int mo, int d, int h, int mi, int s)
+{
+    y -= mo <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    int64_t days = era * 146097 + doe - 719468;
+    return ((days * 24 + h) * 60 + mi) * 60 * 1000000LL + s * 1000000LL;
+}
+
+class MenuMachine : public ::testing::Test {
+protected:
+    pc98::Config cfg;
+    std::string dir;
+
+    void SetUp() override
+    {
+        machine_start();
+    }
+    void TearDown() override
+    {
+        pc98::dos_process_end();
+        if (!dir.empty()) {
+            std::string cmd = "rm -rf '" + dir + "'";
+            if (std::system(cmd.c_str()) != 0) {
+            }
+        }
+    }
+
+    void machine_start()
+    {
+        pc98::machine_create_local(cfg);
+        char tmpl[] = "/tmp/menutestXXXXXX";
+        dir = mkdtemp(tmpl);
+        pc98::dos_map_drive(2, dir.c_str(), false);
+        pc98::dos_set_current_drive(2);
+        pc98::DosStart st;
+        st.dos_path = "C:\\PELMO.EXE";
+        st.env = {"COMSPEC=Z:\\COMMAND.COM", "TMP=C:\\"};
+        pc98::dos_process_start(st);
+        tfile_init();
+        lib.graphics = 1;
+        lib.rows = 25;
+        lib.line_height = 16;
+        lib.title_face = 11;
+        lib.c_shadow = 14;
+        lib.c_dark = 9;
+        lib.c_light = 10;
+        lib.c_lamp_on = 13;
+        lib.c_lamp_off = 9;
+        lib.double_frame = 0;
+        lib.inset_h = 4;
+        lib.inset_v = 6;
+        pc98::Video& v = pc98::machine().video;
+        graph_start();   // 16 colours, the GDC ready for lines
+        memset(v.planes, 0, sizeof v.planes);
+        text_clear(1, 1, 80, 25);
+    }
+
+    void sim_time(int y, int mo, int d, int h, int mi, int s)
+    {
+        pc98::machine().clock.mode = pc98::CLOCK_SIM;
+        pc98::clock_set_us(civil_us(y, mo, d, h, mi, s));
+    }
+
+    // Graphic colour number of a pixel of the page drawn.
+    static int pixel(int x, int y)
+    {
+        const pc98::Video& v = pc98::machine().video;
+        int off = y * 80 + x / 8, bit = 7 - x % 8, c = 0;
+        for (int p = 0; p < 4; p++)
+            if (v.planes[v.page_draw][p][off] >> bit & 1)
+                c |= 1 << p;
+        return c;
+    }
+
+    // Text of n bytes from (x, y), Shift-JIS.
+    static std::string text_at(int x, int y, int n)
+    {
+        char buf[200];
+        text_read(x, y, n, buf);
+        return buf;
+    }
+
+    static uint8_t attr_at(int x, int y)
+    {
+        return pc98::machine().video.text[0x2000 + (y - 1) * 160 + (x - 1) * 2];
+    }
+
+    void write_file(const char* name, const std::string& content)
+    {
+        std::string p = dir + "/" + name;
+        FILE* f = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+};
+
+}  // namespace menutest

@@ -1,0 +1,381 @@
+// The menu pages and the selection loops over hand-made work files: tags,
+// box counts, titles, keys across the two pages, submenus, the label rows
+// and the idle screen saver.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "menu_fixture.h"
+#include "pelmo.h"
+#include "platform/bios/keyboard.h"
+#include "screen/datetime.h"
+#include "screen/graphics.h"
+
+using namespace menutest;
+
+namespace {
+
+// Full-width "ＩＴＥＭ" and a full-width two-digit number.
+std::string fw_title(const char* word, int n)
+{
+    std::string s;
+    for (const char* p = word; *p; p++) {
+        s += '\x82';
+        s += (char)(0x60 + (*p - 'A'));
+    }
+    s += '\x82';
+    s += (char)(0x4F + n / 10);
+    s += '\x82';
+    s += (char)(0x4F + n % 10);
+    return s;
+}
+
+class MenuPages : public MenuMachine {
+protected:
+    // A menu of `items` items (plus the end marker); item i has `entries(i)`
+    // entries. Writes the work files the pages read.
+    void menu(int items, int p1, int (*entries)(int))
+    {
+        std::string n1, n3, n4, n8, ptr;
+        int line3 = 0;
+        const char* colours[] = {"RD", "BL", "GR", "YL"};
+        for (int i = 1; i <= items + 1; i++) {
+            const char* col = colours[i % 4];
+            std::string t = std::string(col) + " " + fw_title("ITEM", i);
+            n1 += t + "\r\n";
+            n3 += "TITLE " + t + "\r\n";
+            line3++;
+            n4 += std::to_string(line3) + "\r\n";
+            int ne = i <= items ? entries(i) : 0;
+            for (int e = 1; e <= ne; e++) {
+                std::string sl = "SUBMENU WT " + fw_title("ENTRY", i * 10 + e);
+                n3 += sl + "\r\n";
+                line3++;
+                ptr += std::to_string(n8.size()) + "\r\n";
+                n8 += sl + "\r\n";
+            }
+        }
+        write_file("name1.dat", n1);
+        write_file("name3.dat", n3);
+        write_file("name4.dat", n4);
+        write_file("name8.dat", n8);
+        write_file("pointer.dat", ptr);
+        write_file("name6.dat", labels());
+        item_count = (int16_t)items;
+        page1_count = (int16_t)p1;
+        entry_image = mem_alloc((uint32_t)n8.size() + 16);
+        file_load("C:\\name8.dat", (uint16_t)(n8.size() + 1), entry_image);
+        remembered_item = 1;
+        fkey_pressed = 0;
+        last_key = 0;
+        main_palette_set();
+        main_screen_draw_menu_area();
+    }
+    static std::string labels()
+    {
+        std::string s;
+        for (int k = 1; k <= 30; k++)
+            s += "L" + std::to_string(k) + "\r\n";
+        return s;
+    }
+    void main_screen_draw_menu_area()
+    {
+        gbox_fill(0, 0, 639, 399, 0);
+        lib.double_frame = 2;
+    }
+
+    // Types keys: values below 100h are characters, the rest KeyCodes.
+    static void press(uint16_t k)
+    {
+        if (k < 0x100)
+            pc98::kbd_code_for_char((uint8_t)k, &k);
+        pc98::kbd_press(k);
+    }
+    static void keys(std::initializer_list<uint16_t> ks)
+    {
+        for (uint16_t k : ks)
+            press(k);
+    }
+
+    // Some pixel of the rectangle has this colour.
+    static bool colour_in(int x1, int y1, int x2, int y2, int c)
+    {
+        for (int y = y1; y <= y2; y++)
+            for (int x = x1; x <= x2; x++)
+                if (pixel(x, y) == c)
+                    return true;
+        return false;
+    }
+    std::string tag() { return text_at(40, 2, 8); }
+};
+
+int four(int) { return 4; }
+
+TEST_F(MenuPages, TwelveItemsOnTwoPages)
+{
+    menu(12, 8, four);
+    main_page_draw(1);
+    EXPECT_EQ(tag(), "page 1/2");
+    EXPECT_EQ(attr_at(40, 2), 5 * 32 + 1);
+    EXPECT_EQ(pixel(580, 32 * 8 + 24), 2);    // box 8
+    EXPECT_EQ(pixel(580, 32 * 9 + 24), 0);    // no box 9
+    EXPECT_TRUE(colour_in(315, 48, 600, 63, 3));    // item 1 titled in BL
+    EXPECT_TRUE(colour_in(44, 47, 269, 65, 11));    // page title in CN
+    EXPECT_EQ(pixel(60, 50), 2);                     // title box
+    main_page_draw(2);
+    EXPECT_EQ(tag(), "page 2/2");
+    EXPECT_EQ(pixel(580, 32 * 4 + 24), 2);
+    EXPECT_EQ(pixel(580, 32 * 5 + 24), 0);
+    EXPECT_TRUE(colour_in(44, 47, 269, 65, 13));    // page title in GR
+    EXPECT_TRUE(colour_in(315, 48, 600, 63, 3));    // item 9 (9 % 4 = 1: BL)
+    EXPECT_FALSE(colour_in(315, 48, 600, 63, 4));
+}
+
+TEST_F(MenuPages, OnePage)
+{
+    menu(8, 8, four);
+    main_page_draw(1);
+    EXPECT_EQ(tag(), "page 1/1");
+}
+
+TEST_F(MenuPages, DigitAndLetterAcrossPages)
+{
+    menu(12, 8, four);
+    remembered_item = 11;   // page 2, position 3
+    keys({'3', 'C', KEY_RETURN});
+    EXPECT_EQ(main_menu_show(), 11);
+    EXPECT_EQ(remembered_item, 11);
+    EXPECT_EQ(tag(), "page 2/2");
+
+    remembered_item = 11;
+    keys({'3', KEY_RETURN});
+    EXPECT_EQ(main_menu_show(), 3);
+    EXPECT_EQ(tag(), "page 1/2");
+
+    remembered_item = 1;
+    keys({'D', KEY_RETURN});   // fourth item of page 2
+    EXPECT_EQ(main_menu_show(), 12);
+    remembered_item = 1;
+    keys({'d', 'k', KEY_RETURN});   // lower case selects and commands nothing
+    EXPECT_EQ(main_menu_show(), 1);
+    keys({'K'});
+    EXPECT_EQ(main_menu_show(), 0x244B);
+}
+
+TEST_F(MenuPages, WrapAndPageKeys)
+{
+    menu(12, 8, four);
+    const struct { std::initializer_list<uint16_t> ks; uint16_t result; } cases[] = {
+        {{KEY_UP, KEY_RETURN}, 8},
+        {{KEY_UP, KEY_DOWN, KEY_RETURN}, 1},
+        {{KEY_UP, KEY_SPACE, KEY_RETURN}, 1},
+        {{KEY_LEFT, KEY_DOWN, KEY_RETURN}, 2},          // ← on page 1 changes nothing
+        {{KEY_RIGHT, KEY_UP, KEY_RETURN}, 12},          // page 2, wrap to its last box
+        {{KEY_RIGHT, KEY_RIGHT, KEY_DOWN, KEY_RETURN}, 10},   // → on page 2 changes nothing
+        {{KEY_RIGHT, KEY_LEFT, KEY_RETURN}, 1},
+        {{0x6400}, 0x6200},                             // f·3
+        {{KEY_HELP}, KEY_HELP},
+        {{KEY_ESC, 'y'}, KEY_ESC},
+    };
+    for (auto& c : cases) {
+        remembered_item = 1;
+        fkey_pressed = 0;
+        main_page_draw(1);
+        for (uint16_t k : c.ks)
+            press(k);
+        EXPECT_EQ(main_menu_show(), c.result);
+        pc98::kbd_buffer_reset();
+    }
+    remembered_item = 1;
+    keys({0x9400});   // CTRL+f·3
+    EXPECT_EQ(main_menu_show(), 0x6200);
+    EXPECT_EQ(fkey_pressed, 0x9400);
+    EXPECT_EQ(fkey_number(fkey_pressed), 23);
+}
+
+TEST_F(MenuPages, RetractMessage)
+{
+    menu(2, 8, four);
+    keys({KEY_TAB});
+    main_menu_show();
+    EXPECT_EQ(text_at(65, 24, 10), "retract OK");
+    EXPECT_EQ(attr_at(65, 24), 5 * 32 + 1);
+}
+
+TEST_F(MenuPages, SubmenuExtentAndKeys)
+{
+    menu(12, 8, [](int i) { return i == 5 ? 0 : i % 3 + 1; });
+    // item 3: entries of items 1 (2) and 2 (3) come before it
+    main_page_draw(1);
+    main_result = 3;
+    keys({KEY_DOWN, KEY_RETURN});   // one entry: ↓ wraps to it
+    EXPECT_EQ(submenu_show(), 1);
+    EXPECT_EQ(entry_count, 1);
+    EXPECT_EQ(entry_offset, 5);
+    EXPECT_EQ(pixel(580, 32 * 1 + 24), 7);   // entry box, drawn normal again
+    EXPECT_EQ(pixel(580, 32 * 2 + 24), 0);
+
+    main_result = 4;   // 2 entries: ↓ ↓ wraps
+    keys({KEY_DOWN, KEY_DOWN, KEY_RETURN});
+    EXPECT_EQ(submenu_show(), 1);
+    keys({'2', KEY_RETURN});
+    EXPECT_EQ(submenu_show(), 2);
+
+    // ESC, ← and → leave; over page 1 fkey_pressed is 0, over page 2 it is →
+    for (uint16_t k : {KEY_ESC, KEY_LEFT, KEY_RIGHT}) {
+        main_page_draw(1);
+        keys({k});
+        EXPECT_EQ(submenu_show(), KEY_ESC);
+        EXPECT_EQ(fkey_pressed, 0);
+        main_page_draw(2);
+        keys({k});
+        EXPECT_EQ(submenu_show(), KEY_ESC);
+        EXPECT_EQ(fkey_pressed, KEY_RIGHT);
+    }
+    // back on the main menu, → in fkey_pressed brings page 2
+    keys({KEY_RETURN});
+    remembered_item = 2;
+    EXPECT_EQ(main_menu_show(), 10);
+
+    // an item without entries: RETURN does nothing
+    main_page_draw(1);
+    main_result = 5;
+    keys({KEY_RETURN, '1', KEY_RETURN, KEY_ESC});
+    EXPECT_EQ(submenu_show(), KEY_ESC);
+    EXPECT_EQ(entry_count, 0);
+
+    // a function key from a submenu
+    main_result = 1;
+    keys({0x8300});
+    EXPECT_EQ(submenu_show(), 0x6200);
+    EXPECT_EQ(fkey_pressed, 0x8300);
+}
+
+TEST_F(MenuPages, TabInSubmenuRemembersTheEntry)
+{
+    menu(3, 8, four);
+    main_result = 2;
+    keys({KEY_DOWN, KEY_DOWN, KEY_TAB});
+    EXPECT_EQ(submenu_show(), KEY_TAB);
+    EXPECT_EQ(cursor_entry, 3);
+    EXPECT_EQ(entry_offset, 4);
+}
+
+TEST_F(MenuPages, EntryRedrawShowsTheEntryText)
+{
+    menu(3, 8, four);
+    main_result = 2;
+    keys({KEY_ESC});
+    submenu_show();
+    menu_boxes_draw(4, 7);
+    entry_redraw(40, 5);   // entry 2 of item 2, white face
+    EXPECT_TRUE(colour_in(315, 80, 600, 95, 15));
+    EXPECT_FALSE(colour_in(315, 112, 600, 127, 15));
+}
+
+// Runs `loop` while a helper presses the given shift keys after the loop
+// has polled a while, records the label row, then ends it with a key.
+template <class F>
+std::string labels_while(uint8_t shift, uint16_t end_key, F loop, uint16_t* result,
+                         uint8_t* attr5 = nullptr)
+{
+    std::string row;
+    std::atomic<bool> done{false};
+    std::thread helper([&] {
+        pc98::kbd_shift_set(shift);
+        uint32_t start = pc98::machine().input.empty_polls.load();
+        while (pc98::machine().input.empty_polls.load() < start + 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        char buf[100];
+        text_read(1, 25, 80, buf);
+        row = buf;
+        if (attr5)
+            *attr5 = pc98::machine().video.text[0x2000 + 24 * 160 + 4 * 2];
+
+        pc98::kbd_shift_set(0);
+        pc98::kbd_press(end_key);
+        done = true;
+    });
+    *result = loop();
+    helper.join();
+    return row;
+}
+
+TEST_F(MenuPages, ShiftAndCtrlLabelRows)
+{
+    menu(3, 8, four);
+    uint16_t r;
+    std::string row = labels_while(pc98::SHIFT_SHIFT, KEY_TAB, [] { return main_menu_show(); }, &r);
+    EXPECT_EQ(r, KEY_TAB);
+    EXPECT_EQ(row.substr(0, 2), "+S");
+    EXPECT_EQ(row.substr(4, 3), "L11");
+    EXPECT_EQ(row.substr(70, 3), "L20");
+    uint8_t a5 = 0;
+    row = labels_while(pc98::SHIFT_CTRL, KEY_TAB, [] { return main_menu_show(); }, &r, &a5);
+    EXPECT_EQ(row.substr(0, 2), "+C");
+    EXPECT_EQ(row.substr(4, 3), "L21");
+    EXPECT_EQ(a5, 4 * 32 + 1);
+    row = labels_while(pc98::SHIFT_SHIFT | pc98::SHIFT_CAPS, KEY_TAB, [] { return main_menu_show(); }, &r);
+    EXPECT_EQ(row.substr(0, 2), "+S");
+    row = labels_while(pc98::SHIFT_SHIFT | pc98::SHIFT_KANA, KEY_TAB, [] { return main_menu_show(); }, &r, &a5);
+    // plain labels; a shorter label leaves the tail of the longer one there
+    EXPECT_EQ(row.substr(0, 2), "  ");
+    EXPECT_EQ(row.substr(4, 2), "L1");
+    EXPECT_EQ(a5, 6 * 32 + 1);
+    EXPECT_EQ(row.substr(42, 2), "L6");
+    // after the keys are let go the plain row comes back with two blanks
+    keys({KEY_TAB});
+    EXPECT_EQ(main_menu_show(), KEY_TAB);
+}
+
+TEST_F(MenuPages, TwoIdleMinutesStartTheSaver)
+{
+    menu(12, 8, four);
+    sim_time(2026, 12, 20, 9, 0, 0);
+    remembered_item = 10;   // page 2, position 2
+    keys({KEY_DOWN});
+    EXPECT_EQ(main_menu_show(), 0x1E53);
+    EXPECT_EQ(remembered_item, 11);
+    int h, m, s;
+    time_get(&h, &m, &s);
+    EXPECT_NEAR(h * 3600 + m * 60 + s, 9 * 3600 + 120, 1);
+
+    main_result = 2;
+    sim_time(2026, 12, 20, 9, 10, 0);
+    EXPECT_EQ(submenu_show(), 0x1E53);
+}
+
+TEST(FkeyNumber, ScanRanges)
+{
+    const struct { uint16_t key; int k; } cases[] = {
+        {0x6200, 1}, {0x6B00, 10}, {0x8200, 11}, {0x8B00, 20}, {0x9200, 21}, {0x9B00, 30},
+        {0x9400, 23}, {0x6C00, 0}, {0x8C00, 0}, {0x9C00, 0}, {0x1C0D, 0}, {0x6231, 1},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(fkey_number(c.key), c.k) << std::hex << c.key;
+}
+
+TEST(MouseShape, Fields)
+{
+    char lines[6][80] = {"13 white", "  2", "", "", "", ""};
+    //                     col 1, fields from col 2, 8, 15, ...
+    snprintf(lines[2], 80, " %6d %6d %6d %6d %6d %6d %6d %6d", -1, 65535, 32768, 1, 0, 3, 5, 7);
+    snprintf(lines[3], 80, "32768");   // written from column 1: loses the 3
+    snprintf(lines[4], 80, " 12x  ");
+    int c1, c2;
+    uint16_t pat[32];
+    mouse_shape_parse(lines, &c1, &c2, pat);
+    EXPECT_EQ(c1, 13);
+    EXPECT_EQ(c2, 2);
+    const uint16_t want[8] = {0xFFFF, 0xFFFF, 0x8000, 1, 0, 3, 5, 7};
+    for (int j = 0; j < 8; j++)
+        EXPECT_EQ(pat[j], want[j]) << j;
+    EXPECT_EQ(pat[8], 2768);
+    EXPECT_EQ(pat[9], 0);
+    EXPECT_EQ(pat[16], 12);
+    for (int j = 24; j < 32; j++)
+        EXPECT_EQ(pat[j], 0);
+}
+
+}  // namespace

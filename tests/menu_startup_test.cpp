@@ -1,0 +1,113 @@
+// Start-up: PELMO.cfg, the program directory, the work directory and the
+// compiled work files.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "menu_fixture.h"
+#include "pelmo.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+using menutest::MenuMachine;
+
+class Startup : public MenuMachine {
+protected:
+    void SetUp() override
+    {
+        MenuMachine::SetUp();
+        memset(&::cfg, 0, sizeof ::cfg);
+    }
+    void read_cfg(const std::string& text)
+    {
+        write_file("PELMO.CFG", text);
+        memset(&::cfg, 0, sizeof ::cfg);
+        config_read("C:\\PELMO.cfg");
+    }
+};
+
+TEST_F(Startup, ValuesStartAtTheTenthCharacterWhereverTheKeyStands)
+{
+    read_cfg("bat_file:C:\\MENU.BAT\r\n"
+             " menu_dat:C:\\MENU.DAT\r\n"          // one blank in front: the value keeps the colon
+             "; a comment line\r\n"
+             "\r\n"
+             "cale_dat:A.DAT func_dat:\r\n"        // two keys: both get the same text
+             "menu_mem:OLD\r\n"
+             "menu_mem:C:\\MENU.MEM\r\n"           // a later line replaces the value
+             "1menu_no:8\r\n"
+             "shutter_:SHUTTER.EXE /D\r\n"
+             "30exedat:\r\n"                       // nine characters: empty
+             "bat_file:C:\\MENU.BAT");             // last line without a newline
+    EXPECT_STREQ(::cfg.bat_file, "C:\\MENU.BAT");
+    EXPECT_STREQ(::cfg.menu_dat, ":C:\\MENU.DAT");
+    EXPECT_STREQ(::cfg.cale_dat, "A.DAT func_dat:");
+    EXPECT_STREQ(::cfg.func_dat, "A.DAT func_dat:");
+    EXPECT_STREQ(::cfg.menu_mem, "C:\\MENU.MEM");
+    EXPECT_STREQ(::cfg.menu1_no, "8");
+    EXPECT_STREQ(::cfg.shutter, "SHUTTER.EXE /D");
+    EXPECT_STREQ(::cfg.exedat30, "");
+}
+
+TEST_F(Startup, LongValuesAndLinesAreCut)
+{
+    std::string longline = "; " + std::string(200, 'x') + " cale_dat:LOST";
+    read_cfg("menu_dat:ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n" + longline +
+             "\r\nfunc_dat:F.DAT\r\n");
+    EXPECT_STREQ(::cfg.menu_dat, "ABCDEFGHIJKLMNOPQRS");  // 19 characters
+    EXPECT_STREQ(::cfg.cale_dat, "");                     // beyond byte 127: cut away
+    EXPECT_STREQ(::cfg.func_dat, "F.DAT");                // the next line is its own line
+}
+
+TEST_F(Startup, MissingConfigurationReadsAsEmpty)
+{
+    strcpy(::cfg.bat_file, "stale");
+    config_read("C:\\NONE\\PELMO.cfg");
+    EXPECT_STREQ(::cfg.bat_file, "stale");  // nothing read, nothing changed
+    EXPECT_STREQ(::cfg.menu_dat, "");
+}
+
+TEST_F(Startup, PageOneCountFromLeadingDigits)
+{
+    struct { const char* s; int n; } cases[] = {{"8", 8}, {"12x", 12}, {"", 0}, {"x8", 0}, {" 8", 0}, {"007", 7}};
+    for (auto& c : cases) EXPECT_EQ(page1_count_of(c.s), c.n) << c.s;
+}
+
+// The whole start-up, with the program in C:\MENU and TMP naming C:\WORK.
+TEST_F(Startup, ReadsConfigBesideTheProgramAndBuildsInTheWorkDirectory)
+{
+    pc98::dos_process_end();
+    mkdir((dir + "/MENU").c_str(), 0700);
+    mkdir((dir + "/WORK").c_str(), 0700);
+    pc98::DosStart st;
+    st.dos_path = "C:\\MENU\\PELMO.EXE";
+    st.env = {"COMSPEC=Z:\\COMMAND.COM", "TMP=C:\\WORK"};
+    pc98::dos_process_start(st);
+    write_file("MENU/PELMO.CFG",
+               "bat_file:C:\\MENU.BAT\r\nmenu_dat:C:\\MENU\\M.DAT\r\nfunc_dat:C:\\MENU\\F.DAT\r\n"
+               "1menu_no:2\r\n");
+    write_file("MENU/M.DAT", "TITLE CN a\r\nSUBMENU CN b\r\nTITLE CN end\r\nSUBMENU CN x\r\n");
+    write_file("MENU/F.DAT", "FUNC   k1\r\n");
+
+    char arg0[] = "C:\\MENU\\PELMO.EXE";
+    char* argv[] = {arg0, nullptr};
+    startup(1, argv);
+
+    EXPECT_STREQ(prog_dir, "C:\\MENU\\");
+    EXPECT_STREQ(::cfg.bat_file, "C:\\MENU.BAT");
+    EXPECT_EQ(page1_count, 2);
+    EXPECT_EQ(item_count, 1);
+    EXPECT_EQ(pc98::dos_cwd_string(), "C:\\WORK");
+    for (const char* f : {"NAME1.DAT", "NAME2.DAT", "NAME3.DAT", "NAME4.DAT", "NAME5.DAT",
+                          "NAME6.DAT", "NAME7.DAT", "NAME8.DAT", "POINTER.DAT"}) {
+        struct stat sb;
+        EXPECT_EQ(stat((dir + "/WORK/" + f).c_str(), &sb), 0) << f;
+    }
+    // The splash: the version line at column 27 of row 13 in cyan.
+    EXPECT_EQ(text_at(27, 13, 8), "Ver 6.90");
+    EXPECT_EQ(attr_at(27, 13), 5 * 32 + 1);
+    screen_held = false;
+}
+
+}  // namespace

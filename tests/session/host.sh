@@ -1,0 +1,40 @@
+# Commands that name no program on the drives run in the host shell, in the
+# host directory of the current DOS directory; their output comes onto the
+# DOS console, redirections name DOS files, exit codes become ERRORLEVEL.
+# With hostshell=off they are bad commands.
+. "$(dirname "$0")/lib.sh"
+mkdir -p "$WORK/c/sub"
+dosfile "$WORK/c/IN.TXT" "lower case text"
+dosfile "$WORK/c/HOST.BAT" \
+  "@echo off" \
+  "CD SUB" \
+  "pwd > WHERE.TXT" \
+  "echo hello-from-host" \
+  "tr a-z A-Z < ..\\IN.TXT > UP.TXT" \
+  "sh -c \"exit 5\"" \
+  "IF ERRORLEVEL 5 ECHO host exit five" \
+  "printf '\\346\\227\\245\\346\\234\\254\\n'"
+cat > "$WORK/script" <<EOS
+wait exit
+expect-exit 0
+expect hello-from-host
+expect host exit five
+expect 日本
+EOS
+run --script "$WORK/script" -- HOST.BAT || fail "session ended with $?"
+[ "$(cat "$WORK/c/sub/WHERE.TXT")" = "$WORK/c/sub" ] || fail "host command ran in $(cat "$WORK/c/sub/WHERE.TXT")"
+[ "$(unix "$WORK/c/sub/UP.TXT")" = "LOWER CASE TEXT" ] || fail "UP.TXT: $(cat "$WORK/c/sub/UP.TXT")"
+
+cat > "$WORK/script" <<EOS
+wait exit
+expect-exit 1
+expect Bad command or file name
+EOS
+run --machine hostshell=off --script "$WORK/script" -- pwd || fail "hostshell=off session ended with $?"
+
+# Without a script the launcher ends with the command line's exit code.
+rc=0; run -- SAY /E:42 done || rc=$?
+[ "$rc" = 42 ] || fail "exit code $rc, not 42"
+rc=0; run -- 'sh -c "exit 9"' || rc=$?
+[ "$rc" = 9 ] || fail "host exit code $rc, not 9"
+echo ok

@@ -1,0 +1,34 @@
+# The terminal front end under tmux: the prompt comes up, typed text reaches
+# it, the screen is read with capture-pane, and after EXIT the terminal is
+# as it was (cooked mode with echo, the normal screen back).
+. "$(dirname "$0")/lib.sh"
+SOCK="pc98-test-$$"
+tm() { tmux -L "$SOCK" "$@"; }
+trap 'tm kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
+stty_file="$WORK/stty"
+tm -f /dev/null new-session -d -x 100 -y 32 -s t \
+  "cd '$WORK/c' && LANG=C.UTF-8 '$PC98' --display tty --clock real; echo \"EXITED-\$?\"; stty -a > '$stty_file'; sleep 60"
+
+wait_for() {  # wait_for TEXT: until the pane shows it (10 s)
+    i=0
+    while ! tm capture-pane -p -t t | grep -qF -- "$1"; do
+        i=$((i + 1))
+        [ $i -lt 100 ] || { tm capture-pane -p -t t >&2; fail "the pane never showed '$1'"; }
+        sleep 0.1
+    done
+}
+
+wait_for 'C:\>'
+tm send-keys -t t 'ECHO hello-tty' Enter
+wait_for 'hello-tty'
+tm capture-pane -p -t t > "$WORK/pane"
+grep -q '^C:\\>ECHO hello-tty' "$WORK/pane" || { cat "$WORK/pane" >&2; fail "typed line not at the prompt"; }
+tm send-keys -t t 'EXIT' Enter
+wait_for 'EXITED-0'
+i=0
+while [ ! -s "$stty_file" ] && [ $i -lt 50 ]; do i=$((i + 1)); sleep 0.1; done
+grep -Eq '(^| )icanon( |$)' "$stty_file" || fail "terminal left without icanon: $(cat "$stty_file")"
+grep -Eq '(^| )echo( |$)' "$stty_file" || fail "terminal left without echo"
+tm capture-pane -p -t t > "$WORK/pane"
+! grep -qF 'hello-tty' "$WORK/pane" || { cat "$WORK/pane" >&2; fail "the session's screen is still there (alternate screen not left)"; }
+echo ok
