@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -158,8 +160,129 @@ int wait_child(pid_t pid) {
     return st;
 }
 
-// The terminal front end lets the terminal go; the program runs in its own
-// foreground process group, so ^C reaches only it.
+// What a program that ran on the terminal wrote, shown on the DOS console
+// afterwards when it is plain text (so the output of a command stays in view
+// when the session's screen comes back); a full-screen program's is not.
+struct Transcript {
+    static constexpr size_t MAX = 64 * 1024;
+    std::string raw;
+    void add(const char* p, size_t n) {
+        raw.append(p, n);
+        if (raw.size() > 2 * MAX) raw.erase(0, raw.size() - MAX);  // keep the end
+    }
+    // Colour sequences are dropped; any other control sequence (cursor
+    // addressing, the alternate screen) marks a screen program: "" then.
+    std::string plain() const {
+        std::string o;
+        for (size_t i = 0; i < raw.size(); i++) {
+            char c = raw[i];
+            if (c == '\x1b') {
+                if (i + 1 < raw.size() && raw[i + 1] == '[') {
+                    size_t j = i + 2;
+                    while (j < raw.size() && ((raw[j] >= '0' && raw[j] <= '9') || raw[j] == ';' || raw[j] == '?')) j++;
+                    if (j >= raw.size()) break;
+                    if (raw[j] != 'm' && raw[j] != 'K') return "";
+                    i = j;
+                    continue;
+                }
+                if (i + 1 < raw.size() && raw[i + 1] == ']') {  // a title: up to BEL or ESC backslash
+                    size_t j = raw.find_first_of("\a\x1b", i + 2);
+                    if (j == std::string::npos) break;
+                    i = raw[j] == '\x1b' ? j + 1 : j;
+                    continue;
+                }
+                if (i + 2 < raw.size() && (raw[i + 1] == '(' || raw[i + 1] == ')')) { i += 2; continue; }
+                return "";
+            }
+            if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+            if (c == '\a') continue;
+            o += c;
+        }
+        if (o.size() > MAX) o.erase(0, o.size() - MAX);
+        return o;
+    }
+};
+
+void write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= (size_t)w;
+    }
+}
+
+// The program runs on a pseudo-terminal of its own that the interpreter
+// relays to the real one (raw), keeping a transcript. Returns the wait
+// status, or -1 when it could not be started.
+int relay_on_pty(const std::vector<std::string>& argv, const std::string& cwd, const HostIo& io, int tty,
+                 Transcript& t) {
+    struct termios saved;
+    if (tcgetattr(tty, &saved) != 0) return -1;
+    struct winsize ws = {};
+    ioctl(tty, TIOCGWINSZ, &ws);
+    int master, slave;
+    if (openpty(&master, &slave, nullptr, &saved, &ws) != 0) return -1;
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(io.in >= 0 ? io.in : slave, 0);
+        dup2(io.out >= 0 ? io.out : slave, 1);
+        dup2(slave, 2);
+        child_exec(argv, cwd);
+    }
+    close(slave);
+    if (pid < 0) { close(master); return -1; }
+    note_start(pid);
+    struct termios raw = saved;
+    cfmakeraw(&raw);
+    tcsetattr(tty, TCSANOW, &raw);
+    struct pollfd fds[2] = {{tty, POLLIN, 0}, {master, POLLIN, 0}};
+    char buf[4096];
+    int st = 0;
+    bool ended = false;
+    for (;;) {
+        int r = poll(fds, 2, ended ? 0 : 100);
+        if (r < 0 && errno != EINTR) break;
+        bool got = false;
+        if (r > 0 && (fds[0].revents & POLLIN)) {
+            ssize_t n = read(tty, buf, sizeof buf);
+            if (n > 0) write_all(master, buf, (size_t)n);
+            else if (n == 0) fds[0].fd = -1;  // the terminal is gone
+        }
+        if (r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) {
+                write_all(1, buf, (size_t)n);
+                t.add(buf, (size_t)n);
+                got = true;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;  // every writer of the pseudo-terminal has closed it
+            }
+        }
+        struct winsize now = {};
+        if (ioctl(tty, TIOCGWINSZ, &now) == 0 && (now.ws_row != ws.ws_row || now.ws_col != ws.ws_col)) {
+            ws = now;
+            ioctl(master, TIOCSWINSZ, &ws);
+        }
+        if (!ended && waitpid(pid, &st, WNOHANG) == pid) ended = true;
+        if (ended && !got) break;  // drained; background children keep their own
+    }
+    tcsetattr(tty, TCSANOW, &saved);
+    close(master);
+    if (!ended) st = wait_child(pid);
+    return st;
+}
+
+// The terminal front end lets the terminal go and the program has it (through
+// a pseudo-terminal the interpreter relays); its plain-text output is then
+// also put on the DOS console.
 int run_handed_over(const std::vector<std::string>& argv, const std::string& cwd, const HostIo& io, int tty) {
     Session& s = machine().session;
     uint32_t h = s.handoff.load();
@@ -169,34 +292,20 @@ int run_handed_over(const std::vector<std::string>& argv, const std::string& cwd
         handoff_wait(h + 1);
     }
     SignalGuard guard;
-    struct sigaction ign = {}, old_ttou;
-    ign.sa_handler = SIG_IGN;
-    sigaction(SIGTTOU, &ign, &old_ttou);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        tcsetpgrp(tty, getpid());
-        if (io.in >= 0) dup2(io.in, 0);
-        else dup2(tty, 0);
-        if (io.out >= 0) dup2(io.out, 1);
-        else dup2(tty, 1);
-        dup2(tty, 2);
-        child_exec(argv, cwd);
-    }
-    int code = -1;
-    if (pid > 0) {
-        setpgid(pid, pid);
-        tcsetpgrp(tty, pid);
-        note_start(pid);
-        code = note_end(wait_child(pid));
-        tcsetpgrp(tty, getpgrp());
-    }
-    sigaction(SIGTTOU, &old_ttou, nullptr);
+    Transcript t;
+    int st = relay_on_pty(argv, cwd, io, tty, t);
+    int code = st < 0 ? -1 : note_end(st);
     if (handing) {
         s.handoff.store(h + 2);
         handoff_wait(h + 2);
     }
-    return pid > 0 ? code : -1;
+    std::string text = code < 0 ? "" : t.plain();
+    if (!text.empty()) {
+        ConsoleSink sink(1);
+        sink.put(text.data(), text.size());
+        sink.flush();
+    }
+    return code;
 }
 
 // The program shares the interpreter's terminal as it is (no front end on it).

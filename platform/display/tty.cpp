@@ -215,8 +215,11 @@ public:
         if (own_fd_) close(fd_);
     }
 
-    bool open_terminal(std::string& err) {
-        if (isatty(0) && isatty(1)) {
+    bool open_terminal(int in_fd, int out_fd, std::string& err) {
+        if (in_fd >= 0) {
+            fd_ = in_fd;
+            out_fd_ = out_fd;
+        } else if (isatty(0) && isatty(1)) {
             fd_ = 0;
             out_fd_ = 1;
         } else {
@@ -746,8 +749,11 @@ private:
     // ---- output ----
     // Brings the terminal up to date; true when cells were written.
     bool update(Machine& m, int64_t now_mono) {
-        if (g_winch || !size_known_) {
+        // SIGWINCH tells of a resize; a check each second also catches
+        // terminals that are not ours to get the signal from.
+        if (g_winch || !size_known_ || now_mono - size_checked_ > 1000000) {
             g_winch = 0;
+            size_checked_ = now_mono;
             struct winsize ws;
             if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col && ws.ws_row) {
                 if (ws.ws_col != term_cols_ || ws.ws_row != term_rows_) {
@@ -1073,6 +1079,7 @@ private:
     // screen state
     int term_cols_ = 0, term_rows_ = 0;
     bool size_known_ = false, too_small_shown_ = false;
+    int64_t size_checked_ = 0;
     int rows_ = 25;
     std::vector<uint8_t> gfx_, pic_;
     std::vector<TCell> cells_, shadow_;
@@ -1108,7 +1115,7 @@ uint8_t kana_for_key(uint8_t ch, bool shift) {
     return 0;
 }
 
-int tty_run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
+int tty_run_on(int in_fd, int out_fd, const FrontOptions& opt, const std::function<bool()>& should_stop) {
     g_stop_signal = 0;
     g_winch = 0;
     g_handed_over = 0;
@@ -1116,11 +1123,15 @@ int tty_run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
     SignalScope signals;
     Tty tty(opt);
     std::string err;
-    if (!tty.open_terminal(err)) {
+    if (!tty.open_terminal(in_fd, out_fd, err)) {
         fprintf(stderr, "pc98: %s\n", err.c_str());
         return 1;
     }
     return tty.run(should_stop);
+}
+
+int tty_run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
+    return tty_run_on(-1, -1, opt, should_stop);
 }
 
 }  // namespace pc98

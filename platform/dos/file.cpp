@@ -22,6 +22,13 @@ uint16_t errno_to_dos(int e) {
     }
 }
 
+// The PSP's handle table mirrors which handles are open (the index of the
+// open file, FFh for a closed handle), as programs that look there expect.
+void jft_mark(int h) {
+    uint16_t psp = process().psp;
+    if (psp && h >= 0 && h < MAX_HANDLES) pokeb(psp, (uint16_t)(0x18 + h), g_handles[h] ? (uint8_t)h : 0xFF);
+}
+
 int free_slot() {
     for (int i = 0; i < MAX_HANDLES; i++)
         if (!g_handles[i]) return i;
@@ -33,6 +40,7 @@ uint16_t install(FilePtr f, int& handle) {
     if (h < 0) return DOSERR_TOO_MANY_FILES;
     g_handles[h] = std::move(f);
     handle = h;
+    jft_mark(h);
     return 0;
 }
 
@@ -68,7 +76,10 @@ OpenFile::~OpenFile() {
 FilePtr& handle_slot(int h) { return g_handles[h]; }
 
 void handles_reset() {
-    for (FilePtr& f : g_handles) f.reset();
+    for (int i = 0; i < MAX_HANDLES; i++) {
+        g_handles[i].reset();
+        jft_mark(i);
+    }
 }
 
 void handles_default() {
@@ -135,6 +146,7 @@ uint16_t file_create(const char* path, uint8_t attr, bool must_be_new, int& hand
 uint16_t file_close(int h) {
     if (h < 0 || h >= MAX_HANDLES || !g_handles[h]) return DOSERR_INVALID_HANDLE;
     g_handles[h].reset();
+    jft_mark(h);
     return 0;
 }
 
@@ -239,6 +251,7 @@ int dos_dup(int src) {
     int h = free_slot();
     if (h < 0) return -DOSERR_TOO_MANY_FILES;
     g_handles[h] = g_handles[src];
+    jft_mark(h);
     return h;
 }
 
@@ -246,6 +259,7 @@ int dos_dup2(int src, int dst) {
     if (src < 0 || src >= MAX_HANDLES || !g_handles[src]) return -DOSERR_INVALID_HANDLE;
     if (dst < 0 || dst >= MAX_HANDLES) return -DOSERR_INVALID_HANDLE;
     g_handles[dst] = g_handles[src];
+    jft_mark(dst);
     return dst;
 }
 

@@ -253,6 +253,7 @@ std::vector<DosMcb> dos_mcb_chain() {
 uint16_t dos_process_start(const DosStart& st) {
     dos_process_end();
     Process& pr = process();
+    pr.psp = 0;
     memset(pr.conv + 0x800, 0, LIN_CONV_END - 0x800);
     handles_reset();
     if (st.handles.empty()) {

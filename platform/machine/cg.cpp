@@ -26,6 +26,8 @@ void selected_glyph(const Video& v, uint8_t out[32]) {
 void kac_out(uint16_t, uint8_t val) {
     Video& v = machine().video;
     if ((val >> 1) == 5) {                 // flip-flop 5: 0Ah code access, 0Bh dot access
+        if (!(val & 1) && !v.cg_code_access && v.cg_j1)
+            glyph_cg_read((uint8_t)((v.cg_j1 + 0x20) & 0x7F), v.cg_j2);  // a glyph was read out
         v.cg_code_access = (val & 1) ? 0 : 1;
         cg_refresh();
     }

@@ -88,6 +88,13 @@ struct TextGdc {                   // text GDC (ports 60h/62h), cursor form only
     uint8_t lines_per_row = 16;
 };
 
+struct GlyphCell {
+    uint8_t j1 = 0, j2 = 0;                      // JIS code; j1 = 0: none
+    uint8_t colour = 0;                          // graphic colour it was drawn in
+    uint8_t xb = 0;                              // byte column of its first pixel row
+    int16_t y = 0;                               // its first pixel row
+};
+
 struct Video {
     uint8_t text[LIN_TEXT_END - LIN_TEXT];      // A000h chars (0-1FFFh), A200h attrs
     uint8_t cgwin[LIN_CGWIN_END - LIN_CGWIN];
@@ -115,6 +122,13 @@ struct Video {
     uint8_t cg_code_access = 1;                  // port 68h: 0Ah code access, 0Bh dot access
     uint8_t cg_j2 = 0, cg_j1 = 0, cg_line = 0;   // ports A1h, A3h, A5h
     uint32_t frame = 0;                          // bumped by every change the display should see
+    // Characters drawn on the planes from the font (titles), remembered per
+    // text cell of each page so that a front end without pixels (the
+    // terminal) can show them as characters. See glyphs.cpp.
+    GlyphCell glyphs[2][30][80];
+    uint8_t glyph_cover[2][PLANE_SIZE];          // bytes under a remembered glyph (count)
+    uint8_t glyph_pending = 0;                   // a glyph read from the CG is being written
+    uint8_t glyph_j1 = 0, glyph_j2 = 0;
 };
 
 // ---- input --------------------------------------------------------------------
@@ -260,6 +274,13 @@ void clock_advance_us(int64_t d);  // simulated: advances; real: sleeps
 void machine_idle();
 // Signal that input arrived (front end); wakes idle programs.
 void input_notify();
+
+// Glyph tracking (glyphs.cpp): the CG hands a glyph out, the charger's
+// read-modify-write stores it, other plane writes wipe it.
+void glyph_cg_read(uint8_t j1, uint8_t j2);  // code access again after dot access
+void glyph_charger_mode(uint8_t mode);       // port 7Ch written
+void glyph_plane_write(Video& v, uint32_t off);  // a plane byte of the draw page written
+const GlyphCell* glyph_at(const Video& v, int page, int row, int col);
 
 // Linear address of seg:off.
 inline uint32_t linear(uint16_t seg, uint16_t off) { return (((uint32_t)seg << 4) + off) & 0xFFFFF; }

@@ -25,6 +25,7 @@ inline int plane_of(uint32_t lin, uint32_t& off) {
 
 inline void plane_write(Machine& m, int plane, uint32_t off, uint8_t v) {
     Video& vd = m.video;
+    if (vd.glyph_pending || vd.glyph_cover[vd.page_draw & 1][off]) glyph_plane_write(vd, off);
     auto& pg = vd.planes[vd.page_draw & 1];
     uint8_t mode = vd.charger_mode;
     if (mode & 0x80) {
@@ -48,6 +49,10 @@ inline void plane_write(Machine& m, int plane, uint32_t off, uint8_t v) {
 void plane_write_run(Machine& m, int plane, uint32_t off, const uint8_t* s, size_t n) {
     Video& vd = m.video;
     auto& pg = vd.planes[vd.page_draw & 1];
+    if (vd.glyph_pending) glyph_plane_write(vd, off);
+    const uint8_t* cov = &vd.glyph_cover[vd.page_draw & 1][off];
+    for (size_t i = 0; i < n; i++)
+        if (cov[i]) glyph_plane_write(vd, off + (uint32_t)i);
     uint8_t mode = vd.charger_mode;
     if (!(mode & 0x80)) {
         if (plane == PLANE_INTENSITY && !vd.mode16) return;

@@ -136,6 +136,7 @@ static void charger_out(uint16_t port, uint8_t val) {
     if (!m.cfg.charger) return;
     Video& v = m.video;
     if (port == 0x7C) {
+        glyph_charger_mode(val);
         v.charger_mode = val;
         v.charger_tile_index = 0;        // a mode write restarts the tile sequence
     } else {
@@ -157,6 +158,7 @@ int gdc_plane(uint32_t ead) {
 void gdc_pixel(Video& v, uint32_t ead, uint8_t dad, bool pat) {
     uint32_t off = ((ead & 0x3FFF) * 2 + ((dad & 15) >> 3)) & (PLANE_SIZE - 1);
     uint8_t bit = (uint8_t)(0x80 >> (dad & 7));
+    if (v.glyph_cover[v.page_draw & 1][off]) glyph_plane_write(v, off);
     auto& pg = v.planes[v.page_draw & 1];
     if (v.charger_mode & 0x80) {
         // The charger answers the GDC's write: every plane not left out

@@ -6,8 +6,17 @@ SOCK="pc98-test-$$"
 tm() { tmux -L "$SOCK" "$@"; }
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 stty_file="$WORK/stty"
+# An "editor" that shows it has the terminal, in cooked mode, and reads a line from it.
+cat > "$WORK/ed.sh" <<EOS
+#!/bin/sh
+echo "EDITOR-ON-TTY \$*"
+stty -a | grep -Eq '(^| )icanon( |\$)' && echo "EDITOR-COOKED"
+read line
+echo "\$line" > "$WORK/editor-read"
+EOS
+chmod +x "$WORK/ed.sh"
 tm -f /dev/null new-session -d -x 100 -y 32 -s t \
-  "cd '$WORK/c' && LANG=C.UTF-8 '$PC98' --display tty --clock real; echo \"EXITED-\$?\"; stty -a > '$stty_file'; sleep 60"
+  "cd '$WORK/c' && VISUAL='$WORK/ed.sh' LANG=C.UTF-8 '$PC98' --display tty --clock real; echo \"EXITED-\$?\"; stty -a > '$stty_file'; sleep 60"
 
 wait_for() {  # wait_for TEXT: until the pane shows it (10 s)
     i=0
@@ -23,6 +32,20 @@ tm send-keys -t t 'ECHO hello-tty' Enter
 wait_for 'hello-tty'
 tm capture-pane -p -t t > "$WORK/pane"
 grep -q '^C:\\>ECHO hello-tty' "$WORK/pane" || { cat "$WORK/pane" >&2; fail "typed line not at the prompt"; }
+# A host program gets the terminal (hand-over) and gives it back.
+tm send-keys -t t 'ELIS NOTE.TXT+3' Enter
+wait_for "EDITOR-ON-TTY +3 $WORK/c/NOTE.TXT"
+wait_for 'EDITOR-COOKED'
+tm send-keys -t t 'typed-to-editor' Enter
+i=0
+while [ ! -s "$WORK/editor-read" ] && [ $i -lt 100 ]; do i=$((i + 1)); sleep 0.1; done
+[ "$(cat "$WORK/editor-read")" = typed-to-editor ] || fail "the editor read '$(cat "$WORK/editor-read" 2>/dev/null)'"
+wait_for 'hello-tty'   # the session's screen is back
+tm send-keys -t t 'ECHO back-again' Enter
+wait_for 'back-again'
+# A host command's plain output stays in view on the session's screen.
+tm send-keys -t t 'echo via-host-$((20+3))' Enter
+wait_for 'via-host-23'
 tm send-keys -t t 'EXIT' Enter
 wait_for 'EXITED-0'
 i=0

@@ -1,0 +1,317 @@
+// The terminal front end on a pseudo-terminal: keys and mouse from escape
+// sequences, the screen as UTF-8 with only changed cells rewritten, the
+// hand-over to host programs, the size check and hang-up.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/bios/keyboard.h"
+#include "platform/display/frontend.h"
+#include "platform/machine/machine.h"
+
+using namespace pc98;
+using namespace std::chrono_literals;
+
+namespace {
+
+class TtyFront : public ::testing::Test {
+protected:
+    void SetUp() override {
+        machine_create_local(Config{});
+        Video& v = machine().video;
+        for (int i = 0; i < 4000; i += 2) {
+            v.text[i] = 0x20, v.text[i + 1] = 0;
+            v.text[0x2000 + i] = 0xE1;
+        }
+        v.rows = 25;
+        v.text_on = 1;
+        v.graphics_on = 0;
+        v.cursor_shown = 0;
+        put(0, 0, "Hello", 0xE1);
+        struct winsize ws = {};
+        ws.ws_row = 30, ws.ws_col = 100;
+        int mfd = -1;
+        ASSERT_EQ(openpty(&mfd, &slave_, nullptr, nullptr, &ws), 0);
+        master_ = mfd;
+        drain_ = std::thread([this] { drain(); });
+    }
+    void start(int frames = 0) {
+        FrontOptions opt;
+        opt.frames = frames;
+        front_ = std::thread([this, opt] { rc_ = tty_run_on(slave_, slave_, opt, [this] { return stop_.load(); }); });
+        ASSERT_TRUE(wait_output("Hello")) << "first picture";
+    }
+    void TearDown() override {
+        stop_ = true;
+        if (front_.joinable()) front_.join();
+        done_ = true;
+        if (drain_.joinable()) drain_.join();
+        if (master_ >= 0) close(master_);
+        close(slave_);
+    }
+
+    void put(int col, int row, const char* s, uint8_t attr) {
+        Video& v = machine().video;
+        for (; *s; s++, col++) {
+            int o = (row * 80 + col) * 2;
+            v.text[o] = (uint8_t)*s, v.text[o + 1] = 0, v.text[0x2000 + o] = attr;
+        }
+        v.frame++;
+    }
+
+    void drain() {
+        char buf[8192];
+        while (!done_) {
+            int fd = master_;
+            if (fd < 0) break;
+            struct pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) {
+                std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            std::lock_guard<std::mutex> lk(mu_);
+            out_.append(buf, (size_t)n);
+        }
+    }
+    size_t mark() {
+        std::lock_guard<std::mutex> lk(mu_);
+        return out_.size();
+    }
+    std::string since(size_t m) {
+        std::lock_guard<std::mutex> lk(mu_);
+        return out_.substr(m);
+    }
+    bool wait_output(const std::string& needle, size_t from = 0, int ms = 3000) {
+        for (int i = 0; i < ms / 5; i++) {
+            {
+                std::lock_guard<std::mutex> lk(mu_);
+                if (out_.find(needle, from) != std::string::npos) return true;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+    void type(const std::string& s) { ASSERT_EQ(write(master_, s.data(), s.size()), (ssize_t)s.size()); }
+    // The next key of the BIOS buffer and the shift byte when it came.
+    bool next_key(uint16_t* k, uint8_t* shift = nullptr, int ms = 2000) {
+        for (int i = 0; i < ms; i++) {
+            uint8_t sh = kbd_shift_get();
+            if (kbd_buffer_get(k, true)) {
+                if (shift) *shift = sh;
+                return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+    template <class F>
+    bool eventually(F f, int ms = 2000) {
+        for (int i = 0; i < ms; i++) {
+            if (f()) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    std::atomic<int> master_{-1};
+    int slave_ = -1;
+    std::thread front_, drain_;
+    std::atomic<bool> stop_{false}, done_{false};
+    std::atomic<int> rc_{-1};
+    std::mutex mu_;
+    std::string out_;
+};
+
+TEST_F(TtyFront, KeysFromEscapeSequences) {
+    start();
+    struct Case {
+        const char* bytes;
+        uint16_t code;
+        uint8_t shift;
+    } cases[] = {
+        {"\x1bOP", 0x6200, 0},           {"\x1b[21~", 0x6B00, 0},       {"\x1b[1;2P", 0x8200, 0x01},
+        {"\x1b[15;2~", 0x8600, 0x01},    {"\x1b[1;5R", 0x9400, 0x10},   {"\x1b[21;5~", 0x9B00, 0x10},
+        {"\x1b[A", 0x3A00, 0},           {"\x1b[B", 0x3D00, 0},         {"\x1bOD", 0x3B00, 0},
+        {"\x1b[1;2C", 0x3C00, 0x01},     {"\x1b[H", 0x3E00, 0},         {"\x1b[F", 0x3F00, 0},
+        {"\x1b[23~", 0x3F00, 0},         {"\x1b[5~", 0x3600, 0},        {"\x1b[6~", 0x3700, 0},
+        {"\x1b[2~", 0x3800, 0},          {"\x1b[3~", 0x397F, 0},        {"\r", 0x1C0D, 0},
+        {"\t", 0x0F09, 0},               {"\x7f", 0x0E08, 0},           {"\x01", 0x1D01, 0x10},
+        {"w", 0x1177, 0},                {"W", 0x1157, 0x01},           {"1", 0x0131, 0},
+        {" ", 0x3420, 0},                {"\xef\xbe\x9d", 0x15DD, 0},   {"\x1b", 0x001B, 0},
+    };
+    for (const Case& c : cases) {
+        type(c.bytes);
+        uint16_t k = 0;
+        uint8_t sh = 0xFF;
+        ASSERT_TRUE(next_key(&k, &sh)) << "no key for " << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(k, c.code) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(sh, c.shift) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_TRUE(eventually([] { return kbd_shift_get() == 0; })) << "the shift byte goes back";
+    }
+    // F12 toggles the kana lock: letters then give their katakana.
+    type("\x1b[24~");
+    EXPECT_TRUE(eventually([] { return kbd_shift_get() == SHIFT_KANA; }));
+    type("y");
+    uint16_t k = 0;
+    ASSERT_TRUE(next_key(&k));
+    EXPECT_EQ(k, 0x15DD);
+    type("\x1b[24~");
+    EXPECT_TRUE(eventually([] { return kbd_shift_get() == 0; }));
+    // Several keys in one read all arrive, in order.
+    type("ab\x1b[A");
+    const uint16_t want[] = {0x1D61, 0x2D62, 0x3A00};
+    for (uint16_t w : want) {
+        ASSERT_TRUE(next_key(&k));
+        EXPECT_EQ(k, w);
+    }
+}
+
+TEST_F(TtyFront, KittyProtocolKeepsShiftByteCurrent) {
+    start();
+    size_t m0 = mark();
+    type("\x1b[?1u");  // the terminal answers the query
+    ASSERT_TRUE(wait_output("\x1b[>31u", m0)) << "enhanced key reports switched on";
+    type("\x1b[57441;2u");  // left SHIFT down alone
+    EXPECT_TRUE(eventually([] { return kbd_shift_get() == SHIFT_SHIFT; }));
+    type("\x1b[97;2;65u");  // A with SHIFT, text "A"
+    uint16_t k = 0;
+    ASSERT_TRUE(next_key(&k));
+    EXPECT_EQ(k, 0x1D41);
+    EXPECT_EQ(kbd_shift_get(), SHIFT_SHIFT) << "still held";
+    type("\x1b[97;2:3u");
+    EXPECT_TRUE(eventually([] { return machine().input.last_scan == 0x9D; })) << "release of the A key";
+    type("\x1b[57441;1:3u");
+    EXPECT_TRUE(eventually([] { return kbd_shift_get() == 0; }));
+    type("\x1b[57442;5u\x1b[1;5P");  // CTRL held, then f.1
+    ASSERT_TRUE(next_key(&k));
+    EXPECT_EQ(k, 0x9200);
+    EXPECT_EQ(kbd_shift_get(), SHIFT_CTRL);
+    type("\x1b[57442;1:3u");
+    EXPECT_TRUE(eventually([] { return kbd_shift_get() == 0; }));
+    EXPECT_EQ(kbd_buffer_count(), 0) << "modifier keys alone give no key";
+}
+
+TEST_F(TtyFront, MouseReports) {
+    start();
+    const Mouse& ms = machine().input.mouse;
+    type("\x1b[<0;11;6M");
+    EXPECT_TRUE(eventually([&] { return ms.buttons == 1; }));
+    EXPECT_EQ(ms.x, 84);  // centre of column 11, row 6
+    EXPECT_EQ(ms.y, 88);
+    type("\x1b[<35;80;25M");  // motion without buttons? keeps the left button until released
+    EXPECT_TRUE(eventually([&] { return ms.x == 636 && ms.y == 392; }));
+    type("\x1b[<0;80;25m");
+    EXPECT_TRUE(eventually([&] { return ms.buttons == 0; }));
+    type("\x1b[<2;1;1M");
+    EXPECT_TRUE(eventually([&] { return ms.buttons == 2 && ms.x == 4 && ms.y == 8; }));
+}
+
+TEST_F(TtyFront, ScreenAsTextOnlyChangedCellsRewritten) {
+    Video& v = machine().video;
+    // 日 and a box corner
+    v.text[(1 * 80 + 4) * 2] = 0x46 - 0x20, v.text[(1 * 80 + 4) * 2 + 1] = 0x7C;
+    v.text[(1 * 80 + 5) * 2] = 0x46 - 0x20, v.text[(1 * 80 + 5) * 2 + 1] = 0x7C | 0x80;
+    v.text[(2 * 80) * 2] = 0x98;
+    start(0);
+    EXPECT_TRUE(wait_output("日"));
+    EXPECT_TRUE(wait_output("\xe2\x94\x8c"));  // ┌
+    std::this_thread::sleep_for(300ms);
+    size_t m0 = mark();
+    put(70, 1, "12:34:56", 0xE1);
+    ASSERT_TRUE(wait_output("12:34:56", m0));
+    std::this_thread::sleep_for(200ms);
+    std::string delta = since(m0);
+    EXPECT_LT(delta.size(), 120u) << testing::PrintToString(delta);
+    // one digit changes: only it is written
+    m0 = mark();
+    put(77, 1, "7", 0xE1);
+    ASSERT_TRUE(wait_output("7", m0));
+    std::this_thread::sleep_for(200ms);
+    delta = since(m0);
+    EXPECT_LT(delta.size(), 40u) << testing::PrintToString(delta);
+    // nothing changes: nothing is written
+    std::this_thread::sleep_for(100ms);
+    m0 = mark();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(since(m0), "");
+}
+
+TEST_F(TtyFront, OneCellFramesOption) {
+    Video& v = machine().video;
+    const uint8_t codes[] = {0x98, 0x95, 0x99, 0x96};
+    for (int i = 0; i < 4; i++) v.text[(3 * 80 + 10 + i) * 2] = codes[i];
+    start(1);
+    EXPECT_TRUE(wait_output("+-+|"));
+}
+
+TEST_F(TtyFront, HandOverToHostProgram) {
+    start();
+    Session& s = machine().session;
+    size_t m0 = mark();
+    s.handoff = 1;
+    ASSERT_TRUE(eventually([&] { return s.handoff_ack.load() == 1; }));
+    EXPECT_TRUE(wait_output("\x1b[?1049l", m0)) << "left the alternate screen";
+    struct termios t;
+    ASSERT_EQ(tcgetattr(slave_, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ICANON) << "the terminal is back in its own mode";
+    // What the user types now is the host program's.
+    type("x\n");
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(kbd_buffer_count(), 0);
+    char junk[16];
+    EXPECT_GT(read(slave_, junk, sizeof junk), 0) << "the host program reads it";
+    m0 = mark();
+    s.handoff = 2;
+    ASSERT_TRUE(eventually([&] { return s.handoff_ack.load() == 2; }));
+    EXPECT_TRUE(wait_output("\x1b[?1049h", m0));
+    EXPECT_TRUE(wait_output("Hello", m0)) << "full redraw";
+    ASSERT_EQ(tcgetattr(slave_, &t), 0);
+    EXPECT_FALSE(t.c_lflag & ICANON);
+    type("\r");
+    uint16_t k;
+    ASSERT_TRUE(next_key(&k));
+    EXPECT_EQ(k, 0x1C0D);
+}
+
+TEST_F(TtyFront, SaysWhenTheTerminalIsTooSmall) {
+    start();
+    size_t m0 = mark();
+    struct winsize ws = {};
+    ws.ws_row = 20, ws.ws_col = 70;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    EXPECT_TRUE(wait_output("needs at least 80x25", m0));
+    m0 = mark();
+    ws.ws_row = 25, ws.ws_col = 80;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    EXPECT_TRUE(wait_output("Hello", m0)) << "redrawn at the new size";
+}
+
+TEST_F(TtyFront, BuzzerRingsTheBell) {
+    start();
+    size_t m0 = mark();
+    machine().input.buzzer_count++;
+    EXPECT_TRUE(wait_output("\a", m0));
+}
+
+TEST_F(TtyFront, HangUpEndsTheFrontEnd) {
+    start();
+    int fd = master_;
+    master_ = -1;
+    close(fd);
+    ASSERT_TRUE(eventually([&] { return rc_.load() != -1; }, 3000)) << "the front end ended";
+    EXPECT_EQ(rc_.load(), 1);
+}
+
+}  // namespace
