@@ -5,7 +5,9 @@
 #  2. the terminal front end (under tmux) idle at the prompt: CPU, under 1 %;
 #  3. the terminal front end while a program keeps a clock field up to date
 #     (CLOCKFLD.EXE of the session tests, the only change on the screen):
-#     bytes written to the terminal, target under 2 KB per second.
+#     bytes written to the terminal, target under 2 KB per second;
+#  4. the same for the demo menu, whose clocks are all that changes (when
+#     PELMO.EXE is built): CPU and bytes per second.
 # Usage: bench/idle.sh [BUILD-DIR]   (default: build). Exits 1 when a target
 # is missed.
 set -eu
@@ -91,4 +93,23 @@ rate=$(awk -v b="$bytes" -v s="$SECONDS_MEASURED" 'BEGIN { printf "%.0f", b / s 
 ok=$(awk -v r="$rate" 'BEGIN { print (r < 2048) ? "ok" : "OVER" }')
 echo "terminal output while a clock field changes: $rate bytes/s (target < 2048) $ok"
 [ "$ok" = ok ] || status=1
+tm kill-server 2>/dev/null || true
+sleep 0.3
+
+# 4. The demo menu in the terminal: its clocks (the analog clock's hands and
+#    the digital time) are all that changes.
+if [ -x "$BUILD/dos/PELMO.EXE" ]; then
+    tm -f /dev/null new-session -d -x 100 -y 30 -s b \
+      "XDG_DATA_HOME='$WORK/data' LANG=C.UTF-8 '$PC98' demo --display tty"
+    sleep 3
+    : > "$WORK/menu.out"
+    tm pipe-pane -o -t b "cat >> '$WORK/menu.out'"
+    measure_cpu "the demo menu in the terminal front end" "$(pane_pid)"
+    tm pipe-pane -t b
+    bytes=$(wc -c < "$WORK/menu.out")
+    rate=$(awk -v b="$bytes" -v s="$SECONDS_MEASURED" 'BEGIN { printf "%.0f", b / s }')
+    ok=$(awk -v r="$rate" 'BEGIN { print (r < 2048) ? "ok" : "OVER" }')
+    echo "terminal output of the demo menu (clocks running): $rate bytes/s (target < 2048) $ok"
+    [ "$ok" = ok ] || status=1
+fi
 exit $status

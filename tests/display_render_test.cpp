@@ -26,7 +26,7 @@ std::ostream& operator<<(std::ostream& os, const Px& p) {
 const Px BLACK{0, 0, 0}, WHITE{255, 255, 255}, RED{255, 0, 0}, GREEN{0, 255, 0}, BLUE{0, 0, 255},
     CYAN{0, 255, 255}, YELLOW{255, 255, 0};
 
-class Display : public ::testing::Test {
+class DisplayRender : public ::testing::Test {
 protected:
     void SetUp() override {
         machine_create_local(Config{});
@@ -97,7 +97,7 @@ protected:
     std::vector<uint8_t> rgb;
 };
 
-TEST_F(Display, GraphicsThroughAnalogPaletteAndPages) {
+TEST_F(DisplayRender, GraphicsThroughAnalogPaletteAndPages) {
     box(0, 0, 15, 15, 5);
     box(16, 0, 31, 15, 12);
     box(32, 0, 47, 15, 7, 1);
@@ -120,7 +120,7 @@ TEST_F(Display, GraphicsThroughAnalogPaletteAndPages) {
     EXPECT_EQ(at(3, 3), BLACK);
 }
 
-TEST_F(Display, EightColourModeUsesDigitalPalette) {
+TEST_F(DisplayRender, EightColourModeUsesDigitalPalette) {
     // colours 0-7 in eight 8-pixel columns, colour 9 (intensity + blue) after them
     for (int c = 0; c < 8; c++) box(c * 8, 0, c * 8 + 7, 7, c);
     box(64, 0, 71, 7, 9);
@@ -140,7 +140,7 @@ TEST_F(Display, EightColourModeUsesDigitalPalette) {
     EXPECT_EQ(at(4 * 8 + 2, 2), WHITE);
 }
 
-TEST_F(Display, TextColoursAndAttributes) {
+TEST_F(DisplayRender, TextColoursAndAttributes) {
     box(0, 0, 639, 399, 1);  // blue background everywhere
     const uint8_t ch = 'H';
     const uint8_t* g = font_ank(ch);
@@ -187,7 +187,7 @@ TEST_F(Display, TextColoursAndAttributes) {
     EXPECT_EQ(at(4, 20), BLUE);
 }
 
-TEST_F(Display, FullWidthCharacterCoversTwoCells) {
+TEST_F(DisplayRender, FullWidthCharacterCoversTwoCells) {
     const uint16_t NICHI = 0x467C;  // 日
     kanji(10, 3, NICHI, 0xE1);
     // a half-width-row character (Shift-JIS 86h 47h = JIS 2B28h) takes one cell
@@ -212,7 +212,7 @@ TEST_F(Display, FullWidthCharacterCoversTwoCells) {
     for (int line = 0; line < 16; line++) EXPECT_EQ(bits_at(11, y0 + line, RED), k[line * 2 + 1]);
 }
 
-TEST_F(Display, RowCountSetsLineHeight) {
+TEST_F(DisplayRender, RowCountSetsLineHeight) {
     str(0, 19, "X", 0xE1);
     m->video.rows = 20;
     render();
@@ -227,7 +227,7 @@ TEST_F(Display, RowCountSetsLineHeight) {
     for (int y = 390; y < 400; y++) EXPECT_EQ(bits_at(0, y, WHITE), 0);
 }
 
-TEST_F(Display, CursorFormAndBlink) {
+TEST_F(DisplayRender, CursorFormAndBlink) {
     m->video.cursor_offset = (2 * 80 + 5) * 2;
     m->video.cursor_shown = 1;
     m->video.tgdc.cursor_top = 14;
@@ -246,7 +246,7 @@ TEST_F(Display, CursorFormAndBlink) {
     EXPECT_EQ(bits_at(5, 32 + 15, WHITE), 0);
 }
 
-TEST_F(Display, MousePointerIsASpriteOverGraphics) {
+TEST_F(DisplayRender, MousePointerIsASpriteOverGraphics) {
     Pointer& p = m->input.pointer;
     for (int r = 0; r < 16; r++) {
         p.pattern[r] = 0xFF00;         // left half in colour 1
@@ -276,7 +276,7 @@ TEST_F(Display, MousePointerIsASpriteOverGraphics) {
     EXPECT_EQ(at(100, 50), BLACK);
 }
 
-TEST_F(Display, TextDumpFormat) {
+TEST_F(DisplayRender, TextDumpFormat) {
     str(0, 0, "C:\\>dir ~", 0xE1);
     kanji(10, 0, 0x467C, 0xE1);  // 日
     kanji(12, 0, 0x4B5C, 0xE1);  // 本
@@ -302,7 +302,7 @@ TEST_F(Display, TextDumpFormat) {
     EXPECT_EQ(std::count(d20.begin(), d20.end(), '\n'), 20);
 }
 
-TEST_F(Display, AttrDumpFormat) {
+TEST_F(DisplayRender, AttrDumpFormat) {
     cell(0, 0, 'A', 0, 0x45);
     cell(79, 0, 'A', 0, 0x0F);
     cell(1, 24, 'A', 0, 0x00);
@@ -315,7 +315,7 @@ TEST_F(Display, AttrDumpFormat) {
 }
 
 // The hand-made test screen, written as PNG for a person to judge.
-TEST_F(Display, SnapshotOfTestScreen) {
+TEST_F(DisplayRender, SnapshotOfTestScreen) {
     Video& v = m->video;
     // graphics: 16 colour boxes along the bottom, a panel behind the text
     for (int c = 0; c < 16; c++) box(c * 40, 320, c * 40 + 39, 399, c);
@@ -345,6 +345,20 @@ TEST_F(Display, SnapshotOfTestScreen) {
         snprintf(num, sizeof num, "%2d", c);
         str(c * 5 + 1, 19, num, 0xE1);
     }
+    // a square frame with a separator of the one-cell line character (86h 47h)
+    cell(2, 13, 0x98, 0, 0x81), cell(20, 13, 0x99, 0, 0x81), cell(2, 16, 0x9A, 0, 0x81), cell(20, 16, 0x9B, 0, 0x81);
+    for (int x = 3; x < 20; x++) cell(x, 13, 0x95, 0, 0x81), cell(x, 16, 0x95, 0, 0x81), cell(x, 15, 0x0B, 0x28, 0x81);
+    for (int y = 14; y < 16; y++) cell(2, y, 0x96, 0, 0x81), cell(20, y, 0x96, 0, 0x81);
+    str(4, 14, "Square", 0x81);
+    // the mouse pointer: an arrow, black outline first, the white inside on top
+    static const uint16_t outline[16] = {0xC000, 0xE000, 0xF000, 0xF800, 0xFC00, 0xFE00, 0xFF00, 0xFF80,
+                                         0xFFC0, 0xFE00, 0xEF00, 0xC700, 0x0780, 0x0380, 0, 0};
+    static const uint16_t inside[16] = {0, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00,
+                                        0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0, 0, 0};
+    Pointer& p = m->input.pointer;
+    for (int r = 0; r < 16; r++) p.pattern[r] = outline[r], p.pattern[16 + r] = inside[r];
+    p.colour1 = 0, p.colour2 = 15;
+    p.x = 600, p.y = 200, p.hot_x = 0, p.hot_y = 0, p.show = 0;
     v.cursor_shown = 1;
     v.cursor_offset = (22 * 80 + 2) * 2;
     str(0, 22, "A>", 0xE1);

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class TtyFront : public ::testing::Test {
+class DisplayTty : public ::testing::Test {
 protected:
     void SetUp() override {
         machine_create_local(Config{});
@@ -134,7 +134,7 @@ protected:
     std::string out_;
 };
 
-TEST_F(TtyFront, KeysFromEscapeSequences) {
+TEST_F(DisplayTty, KeysFromEscapeSequences) {
     start();
     struct Case {
         const char* bytes;
@@ -178,7 +178,7 @@ TEST_F(TtyFront, KeysFromEscapeSequences) {
     }
 }
 
-TEST_F(TtyFront, KittyProtocolKeepsShiftByteCurrent) {
+TEST_F(DisplayTty, KittyProtocolKeepsShiftByteCurrent) {
     start();
     size_t m0 = mark();
     type("\x1b[?1u");  // the terminal answers the query
@@ -203,7 +203,7 @@ TEST_F(TtyFront, KittyProtocolKeepsShiftByteCurrent) {
     EXPECT_EQ(kbd_buffer_count(), 0) << "modifier keys alone give no key";
 }
 
-TEST_F(TtyFront, MouseReports) {
+TEST_F(DisplayTty, MouseReports) {
     start();
     const Mouse& ms = machine().input.mouse;
     type("\x1b[<0;11;6M");
@@ -218,7 +218,7 @@ TEST_F(TtyFront, MouseReports) {
     EXPECT_TRUE(eventually([&] { return ms.buttons == 2 && ms.x == 4 && ms.y == 8; }));
 }
 
-TEST_F(TtyFront, ScreenAsTextOnlyChangedCellsRewritten) {
+TEST_F(DisplayTty, ScreenAsTextOnlyChangedCellsRewritten) {
     Video& v = machine().video;
     // 日 and a box corner
     v.text[(1 * 80 + 4) * 2] = 0x46 - 0x20, v.text[(1 * 80 + 4) * 2 + 1] = 0x7C;
@@ -248,7 +248,7 @@ TEST_F(TtyFront, ScreenAsTextOnlyChangedCellsRewritten) {
     EXPECT_EQ(since(m0), "");
 }
 
-TEST_F(TtyFront, OneCellFramesOption) {
+TEST_F(DisplayTty, OneCellFramesOption) {
     Video& v = machine().video;
     const uint8_t codes[] = {0x98, 0x95, 0x99, 0x96};
     for (int i = 0; i < 4; i++) v.text[(3 * 80 + 10 + i) * 2] = codes[i];
@@ -256,7 +256,7 @@ TEST_F(TtyFront, OneCellFramesOption) {
     EXPECT_TRUE(wait_output("+-+|"));
 }
 
-TEST_F(TtyFront, HandOverToHostProgram) {
+TEST_F(DisplayTty, HandOverToHostProgram) {
     start();
     Session& s = machine().session;
     size_t m0 = mark();
@@ -285,7 +285,7 @@ TEST_F(TtyFront, HandOverToHostProgram) {
     EXPECT_EQ(k, 0x1C0D);
 }
 
-TEST_F(TtyFront, SaysWhenTheTerminalIsTooSmall) {
+TEST_F(DisplayTty, SaysWhenTheTerminalIsTooSmall) {
     start();
     size_t m0 = mark();
     struct winsize ws = {};
@@ -298,14 +298,14 @@ TEST_F(TtyFront, SaysWhenTheTerminalIsTooSmall) {
     EXPECT_TRUE(wait_output("Hello", m0)) << "redrawn at the new size";
 }
 
-TEST_F(TtyFront, BuzzerRingsTheBell) {
+TEST_F(DisplayTty, BuzzerRingsTheBell) {
     start();
     size_t m0 = mark();
     machine().input.buzzer_count++;
     EXPECT_TRUE(wait_output("\a", m0));
 }
 
-TEST_F(TtyFront, HangUpEndsTheFrontEnd) {
+TEST_F(DisplayTty, HangUpEndsTheFrontEnd) {
     start();
     int fd = master_;
     master_ = -1;

@@ -248,3 +248,34 @@ TEST(DosProgramEntry, WithoutAMachineItSaysHowToStartOne) {
     EXPECT_EQ(std::count(msg.begin(), msg.end(), '\n'), 1) << "one line";
 }
 #endif
+
+TEST(DosRunTime, RandIsTheClassicFifteenBitGenerator) {
+    crt::srand(1);
+    std::vector<int> got;
+    for (int i = 0; i < 5; i++) got.push_back(crt::rand());
+    EXPECT_EQ(got, (std::vector<int>{16838, 5758, 10113, 17515, 31051}));
+    crt::srand(7);
+    EXPECT_EQ(crt::rand(), 19564);
+    for (int i = 0; i < 1000; i++) {
+        int r = crt::rand();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, crt::RAND_LIMIT);
+    }
+}
+
+TEST(DosRunTime, PrintfGoesThroughHandleOneToTheConsole) {
+    TempDrive d;
+    crt::printf("%s=%d\n", "N", 42);
+    crt::puts("next");
+    EXPECT_EQ(vram_row(0).substr(0, 4), "N=42");
+    EXPECT_EQ(vram_row(1).substr(0, 4), "next");
+    // With handle 1 on a file, the same text lands there with CR LF.
+    int h = dos_create("C:\\OUT.TXT");
+    int saved = dos_dup(1);
+    dos_dup2(h, 1);
+    dos_close(h);
+    crt::printf("to file\n");
+    dos_dup2(saved, 1);
+    dos_close(saved);
+    EXPECT_EQ(d.read("OUT.TXT"), "to file\r\n");
+}

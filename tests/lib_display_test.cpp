@@ -118,6 +118,16 @@ TEST_P(DriverTest, TwentyFiveLinesStayWithTheDriver) {
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, DriverTest, ::testing::Values(1, 2));
 
+TEST_F(DisplayTest, FirstKindDriverCountsByTheDosLineMode) {
+    cfg.lines30 = 1;
+    restart();
+    kit_30line_set_rows(30);
+    pokeb(0x60, 0x113, 1);
+    EXPECT_EQ(lines_count(), 30);
+    pokeb(0x60, 0x113, 0);  // DOS in its 20-line mode: the second count
+    EXPECT_EQ(lines_count(), 24);
+}
+
 TEST_F(DisplayTest, CursorKeysAreRedefinedAndTheUsersComeBack) {
     // the user's own definitions: ESC [ A and friends
     const uint8_t user[4][6] = {{0x1B, 'A'}, {0x1B, 'D'}, {0x1B, 'C'}, {0x1B, 'B'}};

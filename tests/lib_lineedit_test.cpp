@@ -96,6 +96,15 @@ INSTANTIATE_TEST_SUITE_P(Table, LibLineEdit, ::testing::ValuesIn(CASES), [](cons
 
 class LibLineEditScreen : public UiMachine {};
 
+TEST_F(LibLineEditScreen, AFullFieldClicksForARefusedByte) {
+    char buf[8] = "";
+    uint32_t before = pc98::machine().input.buzzer_count;
+    type_keys({c('1'), c('2'), c('3'), k(RET)});
+    EXPECT_EQ(line_edit(10, 5, buf, 3, 0, 0), 1);
+    EXPECT_STREQ(buf, "12");
+    EXPECT_EQ(pc98::machine().input.buzzer_count - before, 1u);
+}
+
 TEST_F(LibLineEditScreen, FieldIsRedrawnWhiteAndTheCursorFollowsTheMode) {
     text_put(1, 5, 2, 0, std::string(30, '#').c_str());
     char buf[8] = "12";

@@ -84,6 +84,7 @@ TEST_F(SettingsTest, QkdefPlaces) {
         {"C:\\ETC\\MY.DEF", "C:\\ETC\\", "MY.DEF"},
         {"MY.DEF", "C:\\", "MY.DEF"},
         {"\\ETC", "C:\\ETC\\", "QK.def"},
+        {"C:\\MY.DIR\\", "C:\\MY.DIR\\", "QK.def"},
     };
     for (const Case& c : cases) {
         env = {"COMSPEC=Z:\\COMMAND.COM"};

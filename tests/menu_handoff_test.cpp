@@ -140,8 +140,12 @@ TEST_F(Handoff, FunctionKeyIsMarkedAndItsLinesHandedOff)
         EXPECT_EQ(pixel(c.fill_x + 26, 391), 10);  // right edge light
         // No other label place is touched.
         for (int p = 1; p <= 5; p++) {
-            if (56 * p != c.fill_x) EXPECT_EQ(pixel(56 * p, 391), 0) << p;
-            if (56 * p + 304 != c.fill_x) EXPECT_EQ(pixel(56 * p + 304, 391), 0) << p + 5;
+            if (56 * p != c.fill_x) {
+                EXPECT_EQ(pixel(56 * p, 391), 0) << p;
+            }
+            if (56 * p + 304 != c.fill_x) {
+                EXPECT_EQ(pixel(56 * p + 304, 391), 0) << p + 5;
+            }
         }
     }
 }
@@ -184,7 +188,9 @@ protected:
         text_put(1, 1, 7, 0, "MARK");
         line_mode_choose();
         int rows = pc98::machine().video.rows;
-        if (rows == 30) EXPECT_NE(text_at(1, 1, 4), "MARK") << "no console clear";
+        if (rows == 30) {
+            EXPECT_NE(text_at(1, 1, 4), "MARK") << "no console clear";
+        }
         return rows;
     }
 };
@@ -279,6 +285,11 @@ TEST_F(Handoff, RememberedItemIsOneByte)
     remembered_item_read();
     EXPECT_EQ(remembered_item, 11);
     strcpy(::cfg.menu_mem, "NONE.MEM");
+    remembered_item_read();
+    EXPECT_EQ(remembered_item, 1);
+    write_file("EMPTY.MEM", "");
+    strcpy(::cfg.menu_mem, "EMPTY.MEM");
+    remembered_item = 5;
     remembered_item_read();
     EXPECT_EQ(remembered_item, 1);
 }

@@ -110,4 +110,23 @@ TEST_F(Startup, ReadsConfigBesideTheProgramAndBuildsInTheWorkDirectory)
     screen_held = false;
 }
 
+TEST_F(Startup, WithoutTmpTheWorkFilesStayInTheCurrentDirectory)
+{
+    pc98::dos_process_end();
+    mkdir((dir + "/CUR").c_str(), 0700);
+    ASSERT_EQ(pc98::dos_chdir("C:\\CUR"), 0);
+    pc98::DosStart st;
+    st.dos_path = "C:\\PELMO.EXE";
+    st.env = {"COMSPEC=Z:\\COMMAND.COM"};
+    pc98::dos_process_start(st);
+    write_file("PELMO.CFG", "menu_dat:C:\\M.DAT\r\n");
+    char arg0[] = "C:\\PELMO.EXE";
+    char* argv[] = {arg0, nullptr};
+    startup(1, argv);
+    EXPECT_EQ(pc98::dos_cwd_string(), "C:\\CUR");
+    struct stat sb;
+    EXPECT_EQ(stat((dir + "/CUR/NAME1.DAT").c_str(), &sb), 0);
+    screen_held = false;
+}
+
 }  // namespace

@@ -64,7 +64,7 @@ protected:
 const char* const MENU[] = {
     "; the menu",                // 1
     "",                          // 2
-    "TITLE CN \x82`\x82a",       // 3  item 1 (ＡＢ)
+    "TITLE CN \x82`\x82""a",       // 3  item 1 (ＡＢ)
     "SUBMENU YL \x82\x62",       // 4  entry 1 (ｂ)
     "CD \\GAMES",                // 5
     "GAME.EXE /X",               // 6
@@ -103,7 +103,7 @@ TEST_F(Workfiles, MenuDefinitionGivesTheNineFilesLineByLine)
     build_all();
 
     EXPECT_EQ(item_count, 3);
-    EXPECT_EQ(lines("name1.dat"), (Lines{"CN \x82`\x82a", "BL empty", "GR third", "XX END"}));
+    EXPECT_EQ(lines("name1.dat"), (Lines{"CN \x82`\x82""a", "BL empty", "GR third", "XX END"}));
     EXPECT_EQ(lines("name7.dat"), (Lines{"3", "10", "11", "14"}));
     EXPECT_EQ(lines("name2.dat"), (Lines{"4", "8", "12", "15"}));
     EXPECT_EQ(lines("name8.dat"),

@@ -117,7 +117,10 @@ static void toggle_mode() {
 }
 
 static void type(uint8_t b) {
-    if (ed_off >= ed_n - 1) return;
+    if (ed_off >= ed_n - 1) {
+        beep_click();  // the field is full: the byte is refused
+        return;
+    }
     int len = text_len();
     if (!lib.edit_overwrite) {
         int keep = len - ed_off;                                  // bytes after the cursor

@@ -86,7 +86,7 @@ void program_names() {
     memcpy(lib.prog_dir, path, dlen);
     lib.prog_dir[dlen] = 0;
     char base[16];
-    copy_cut(base, bs + 1, 12);
+    copy_cut(base, bs + 1, sizeof base);
     char* dot = strrchr(base, '.');
     if (dot) *dot = 0;
     copy_cut(lib.own_name, base, sizeof lib.own_name - 4);
@@ -105,7 +105,8 @@ void settings_directory() {
     } else {
         char* bs = strrchr(v, '\\');
         if (bs) {
-            copy_cut(lib.shared_name, bs + 1, sizeof lib.shared_name);
+            // a value that ends in a backslash names no file: QK.def stays
+            if (bs[1]) copy_cut(lib.shared_name, bs + 1, sizeof lib.shared_name);
             bs[1] = 0;
             copy_cut(dir, v, sizeof dir);
         } else {

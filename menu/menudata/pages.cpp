@@ -156,7 +156,12 @@ void item_redraw(int col, int row)
 
 uint16_t main_menu_show()
 {
-    if (fkey_pressed == KEY_RIGHT || remembered_item > page1_count)
+    // → left by a submenu over page 2 asks for page 2 once; kept longer it
+    // would bring page 2 back after HELP or a key prompt on page 1
+    int hint = fkey_pressed == KEY_RIGHT;
+    if (hint)
+        fkey_pressed = 0;
+    if (hint || remembered_item > page1_count)
         main_page_draw(2);
     else
         main_page_draw(1);

@@ -91,26 +91,24 @@ void build_entry_files() {
     }
     entry_image = seg;
 
+    // Each entry's line in the image. cfg_find_line gives 0 both for a line
+    // at offset 0 and for none left; beyond the end of a cut image (or with
+    // no image) the entries point at the NUL, an empty text.
     tfile_open("pointer.dat", 2, 3);
     uint16_t start = 0;
-    bool past_end = false;
+    bool beyond = seg == 0;
     for (int i = 0; i < entries; i++) {
-        uint16_t off = 0;
-        if (seg && !past_end) off = cfg_find_line(seg, start, "SUBMENU");
-        if (cut && (past_end || off == 0)) {
-            // Beyond the image (or no image): point at its terminating NUL.
-            // Offset 0 is a real line only for the first entry found.
-            if (past_end || !(i == 0 && image_len > 0)) {
-                past_end = true;
-                off = (uint16_t)image_len;
-            }
+        uint16_t off = beyond ? 0 : cfg_find_line(seg, start, "SUBMENU");
+        if (cut && (beyond || image_len == 0 || (off == 0 && i > 0))) {
+            beyond = true;
+            off = (uint16_t)image_len;
         }
         number_write(off, 3);
-        // Go on after the line found. (From its second byte on, an indented
-        // line would be found again at each of its leading blanks.)
+        if (beyond) continue;
+        // Go on after the line found: from its second byte on, an indented
+        // line would be found again at each of its leading blanks.
         start = (uint16_t)(off + 1);
-        while (seg && !past_end && peekb(seg, start) != 0 && peekb(seg, (uint16_t)(start - 1)) != '\n')
-            start++;
+        while (peekb(seg, start) != 0 && peekb(seg, (uint16_t)(start - 1)) != '\n') start++;
     }
     tfile_close_all(0);
 }

@@ -6,7 +6,8 @@
 
 #include <cctype>
 #include <cstring>
-#include <mutex>
+#include <cerrno>
+#include <pthread.h>
 
 #include "machine/devices.h"
 #include "machine/machine.h"
@@ -23,13 +24,23 @@ constexpr int KB_SLOTS = (KB_BUF_END - KB_BUF) / 2;
 uint16_t low_word(uint16_t a) { uint8_t* p = machine().low; return (uint16_t)(p[a] | (p[a + 1] << 8)); }
 void set_low_word(uint16_t a, uint16_t v) { uint8_t* p = machine().low; p[a] = (uint8_t)v; p[a + 1] = (uint8_t)(v >> 8); }
 
-// Threads of one process share its interrupt flag; this keeps them apart
-// before the machine-wide lock is taken.
-std::mutex g_thread_lock;
+// Two sides touch the buffer. The program side (INT 18h, the DOS console)
+// runs on the program's thread and takes the interrupt lock as the program's
+// own cli/sti do, so a caller that has disabled interrupts keeps them so.
+// The feeding side runs on other threads or in other processes (front
+// ends, scripts, test drivers): it holds the machine's lock itself, which
+// waits while the program has interrupts disabled, and never touches the
+// program's interrupt flag.
+using ProgramLock = IrqLock;
 
-struct KeyLock {
-    std::lock_guard<std::mutex> t{g_thread_lock};
-    IrqLock irq;
+struct FeedLock {
+    pthread_mutex_t* mu = &machine().hdr.irq_lock;
+    FeedLock() {
+        if (pthread_mutex_lock(mu) == EOWNERDEAD) pthread_mutex_consistent(mu);
+    }
+    ~FeedLock() { pthread_mutex_unlock(mu); }
+    FeedLock(const FeedLock&) = delete;
+    FeedLock& operator=(const FeedLock&) = delete;
 };
 
 // A pointer that a program has damaged starts the buffer afresh.
@@ -103,7 +114,7 @@ const NamedKey g_named[] = {
 
 // ---- the BIOS side ---------------------------------------------------------------------
 bool kbd_buffer_get(uint16_t* keycode, bool remove) {
-    KeyLock lk;
+    ProgramLock lk;
     buffer_check();
     uint8_t& n = machine().low[KB_COUNT];
     if (n == 0) return false;
@@ -120,22 +131,21 @@ bool kbd_buffer_get(uint16_t* keycode, bool remove) {
 }
 
 void kbd_buffer_reset() {
-    KeyLock lk;
+    ProgramLock lk;
     set_low_word(KB_HEAD, KB_BUF);
     set_low_word(KB_TAIL, KB_BUF);
     machine().low[KB_COUNT] = 0;
 }
 
-int kbd_buffer_count() {
-    KeyLock lk;
-    buffer_check();
-    return machine().low[KB_COUNT];
+int kbd_buffer_count() {                     // one byte: read without the lock
+    uint8_t n = __atomic_load_n(&machine().low[KB_COUNT], __ATOMIC_ACQUIRE);
+    return n > KB_SLOTS ? 0 : n;
 }
 
 // ---- feeding ------------------------------------------------------------------------------
 void kbd_press(uint16_t keycode) {
     {
-        KeyLock lk;
+        FeedLock lk;
         buffer_check();
         Machine& m = machine();
         uint8_t scan = physical_scan((uint8_t)(keycode >> 8));
@@ -154,7 +164,7 @@ void kbd_press(uint16_t keycode) {
 
 void kbd_release(uint8_t scan) {
     {
-        KeyLock lk;
+        FeedLock lk;
         scan = physical_scan(scan);
         machine().input.last_scan = (uint8_t)(scan | 0x80);
         key_down_bit(scan & 0x7F, false);
@@ -164,20 +174,17 @@ void kbd_release(uint8_t scan) {
 
 void kbd_shift_set(uint8_t bits) {
     {
-        KeyLock lk;
+        FeedLock lk;
         machine().low[KB_SHIFT] = bits & 0x1F;
     }
     input_notify();
 }
 
-uint8_t kbd_shift_get() {
-    KeyLock lk;
-    return machine().low[KB_SHIFT];
-}
+uint8_t kbd_shift_get() { return __atomic_load_n(&machine().low[KB_SHIFT], __ATOMIC_ACQUIRE); }
 
 void mouse_set(int x, int y, uint8_t buttons) {
     {
-        KeyLock lk;
+        FeedLock lk;
         Mouse& ms = machine().input.mouse;
         ms.x = (int16_t)(x < 0 ? 0 : x > 639 ? 639 : x);
         ms.y = (int16_t)(y < 0 ? 0 : y > 399 ? 399 : y);

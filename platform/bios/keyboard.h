@@ -1,6 +1,9 @@
 // Feeding the keyboard: what the front ends and the script engine (in the
 // launcher process, attached to the session's machine) call to type keys,
 // hold shift keys and move the mouse; and the BIOS side of the key buffer.
+// The feeding calls may come from any thread but the program's own (they
+// wait while the program has interrupts disabled); the BIOS side runs on
+// the program's thread.
 #pragma once
 #include <cstdint>
 

@@ -471,7 +471,8 @@ void cmd_set(const std::string& args) {
         return;
     }
     size_t eq = a.find('=');
-    if (eq == std::string::npos || eq == 0) {
+    if (eq == 0) { errmsg("Syntax error"); return; }
+    if (eq == std::string::npos) {
         // SET NAME shows the variables that begin with it.
         std::string pre = upper(trim(a));
         bool any = false;

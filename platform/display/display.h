@@ -12,11 +12,30 @@ namespace pc98 {
 constexpr int SCREEN_W = 640, SCREEN_H = 400;
 
 // Compose the picture the machine shows now into rgb (SCREEN_W*SCREEN_H*3
-// bytes, row-major, r g b per pixel): the graphics page shown through the
-// palette, the text layer on top, the text cursor and the kit's mouse pointer.
+// bytes, row-major, r g b per pixel). The machine's state is only read.
+//  - Graphics: the page shown (Video::page_show) through the analog palette
+//    (levels 0-15 as 0-255) in 16-colour mode, else through the 8-colour
+//    digital palette (the intensity plane not shown); black while the
+//    graphics display is off.
+//  - The kit's mouse pointer (while Pointer::show >= 0) over the graphics
+//    like a sprite: the first bitmap's set bits in colour1, then the
+//    second's in colour2, through the palette, top-left at x - hot_x,
+//    y - hot_y. Text covers it as it covers the graphics.
+//  - Text (while Video::text_on): rows of 400 / rows (rounded) raster lines,
+//    16 with 25 rows; the glyph's 16 lines at the top of the row (sampled
+//    down when the row is lower). A cell's set pixels show its colour
+//    (attribute bits 5 blue, 6 red, 7 green), the others let the graphics
+//    through; underline sets the glyph's last line, vertical line the left
+//    column, reverse inverts the cell; secret (bit 0 clear) shows nothing;
+//    blink shows the cell only in the visible phase. A full-width
+//    character's right half is shown from the left cell's code in the next
+//    cell, with that cell's attribute.
+//  - The text cursor (Video::cursor_shown, at byte offset cursor_offset)
+//    inverts raster lines cursor_top..cursor_bottom of its cell, blinking
+//    when cursor_blink is set.
 // now_us (machine time) sets the blink phases: the text blink attribute and
 // the blinking cursor toggle every 533 ms (phase = now_us / 533333, visible
-// in even phases). The machine's state is only read.
+// in even phases).
 void render_frame(const Machine& m, uint8_t* rgb, int64_t now_us);
 
 // Write an 8-bit RGB PNG (w*h*3 bytes). False on any error (file not written
@@ -67,12 +86,24 @@ struct FrontOptions {
 bool window_available();
 
 // Runs the front end until should_stop() returns true (the session ended) or
-// the user closes it (window closed, terminal hang-up): returns 0, or 1 when
-// the user ended it. Feeds input into the machine, shows the picture, handles
-// the terminal hand-over for host programs (Session::handoff).
-// The window saves a screenshot (PNG of the rendered frame, unscaled) to the
-// path in the environment variable PC98_WINDOW_SHOT whenever the file named
-// there + ".req" appears (the request file is then removed).
+// the user closes it (window closed, terminal hang-up, SIGINT/SIGTERM/SIGHUP
+// to the terminal front end): returns 0, or 1 when the user ended it. Feeds
+// input into the machine, shows the picture, handles the terminal hand-over
+// for host programs (Session::handoff: the terminal front end lets the
+// terminal go while it is odd; the window only acknowledges).
+//
+// Keys of both front ends: F1-F10 f.1-f.10, with SHIFT or CTRL the SHIFT/CTRL
+// f.1-f.10 codes; F11 and End HELP; F12 toggles the kana lock (in the window
+// also the Katakana/Hiragana key); Home HOME/CLR; Page Up ROLL UP; Page Down
+// ROLL DOWN; Insert INS; Delete DEL; the cursor keys, Esc, Tab, Enter,
+// Backspace; characters as typed (ASCII and half-width katakana). The window
+// keeps the shift byte current from the host's SHIFT, CTRL, CAPS LOCK and Alt
+// (GRPH); the terminal does so when it speaks the kitty keyboard protocol,
+// otherwise SHIFT/CTRL are set for 150 ms around the keys that carry them.
+//
+// The window saves a screenshot (PNG of what it shows, at the window's size)
+// to the path in the environment variable PC98_WINDOW_SHOT whenever the file
+// of that path + ".req" appears (the request file is then removed).
 int frontend_run(FrontKind kind, const FrontOptions& opt, const std::function<bool()>& should_stop);
 
 }  // namespace pc98

@@ -4,6 +4,7 @@
 // cursor keys translated through their key definitions (INT DCh).
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 
 #include "bios/keyboard.h"
@@ -138,7 +139,7 @@ void set_lines(bool lines20) {
     s.al = mode;
     int86(0x18, s);
     pokeb(CON_SEG, CON_LINES25, lines20 ? 0 : 1);
-    blank_rows(0, 24);
+    blank_rows(0, std::max<int>(25, con_rows()) - 1);
     pokeb(CON_SEG, CON_BOTTOM, (uint8_t)bottom());
     set_pos(0, 0);
     con_fkey_draw();
@@ -321,6 +322,11 @@ bool fill_input() {
             for (int i = 0; i < 6 && def[i]; i++) g_input.push_back(def[i]);
         } else if (ch) {
             g_input.push_back(ch);
+        } else if (scan >= 0x36 && scan <= 0x3F) {
+            // ROLL UP/DOWN, INS, DEL, HOME/CLR, HELP: a NUL byte, so that a
+            // program reading the console sees the key (its scan code is at
+            // port 41h); line input ignores it.
+            g_input.push_back(0);
         }
     }
     return !g_input.empty();
@@ -332,6 +338,7 @@ std::string read_line(size_t max) {
     std::string s;
     for (;;) {
         uint8_t c = con_getch();
+        if (c == 0) continue;
         if (c == 0x0D) { con_write("\r", 1); return s; }
         if (c == 0x03) { con_write("^C\r\n", 4); Regs r; int86(0x23, r); s.clear(); continue; }
         if (c == 0x08 || c == 0x7F) {

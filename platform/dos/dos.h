@@ -60,7 +60,9 @@ uint16_t dos_chdir(const char* dos_path);
 // Forward slashes count as backslashes (as the DOS kernel takes them), "."
 // and ".." are applied lexically and ".." stops at the root, each component
 // is cut to 8.3 and looked up case-insensitively among the host names of its
-// directory. The host path is always inside the drive's root.
+// directory (host names that are no 8.3 names are not seen). The host path
+// is always inside the drive's root; only a symbolic link that the user put
+// into the drive (such as a menu directory's PELMO.EXE) leads elsewhere.
 struct DosPath {
     int drive = -1;
     std::string dos;        // canonical DOS path, upper case: "C:\MENU\PELMO.CFG"
@@ -143,10 +145,14 @@ uint16_t dos_first_mcb();
 //   PC98_DOS_TAIL  the command tail exactly as DOS passes it (optional;
 //                  without it the tail is argv[1..] joined by blanks)
 //   PC98_DOS_HANDLES  the inherited handles 0-19, comma-separated, each ""
-//                  (closed), "CON", "NUL" or "F<fd>" (an inherited host file
-//                  descriptor); missing: 0-4 are the console
+//                  (closed), "CON", "NUL" or "F<fd>[@<drive>]" (an inherited
+//                  host file descriptor, on that drive); missing: 0-2 are the
+//                  console, 3 and 4 the NUL device
 // and takes the DOS arguments from argv[1..] (the tail split at blanks and
 // tabs, "..." grouping as the DOS compiler's start-up does).
+//
+// PC98_MACHINE is passed on from this process's own host environment: the
+// launcher sets it (setenv) before it starts the first program.
 //
 // dos_exec does all of this for a child: it builds the variables from the
 // given environment, the running program's current handle table (so a

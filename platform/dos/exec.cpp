@@ -43,11 +43,13 @@ std::vector<std::string> dos_child_environ(const std::string& dos_path, const st
         envtext += s;
     }
     std::string handles;
+    bool any = false;
     fds.clear();
     for (int i = 0; i < MAX_HANDLES; i++) {
         if (i) handles += ',';
         FilePtr& f = handle_slot(i);
         if (!f) continue;
+        any = true;
         if (f->kind == FK_CON) handles += "CON";
         else if (f->kind == FK_NUL) handles += "NUL";
         else {
@@ -59,7 +61,9 @@ std::vector<std::string> dos_child_environ(const std::string& dos_path, const st
     out.push_back("PC98_DOS_PATH=" + dos_path);
     out.push_back("PC98_DOS_ENV=" + envtext);
     out.push_back("PC98_DOS_TAIL=" + tail);
-    out.push_back("PC98_DOS_HANDLES=" + handles);
+    // A parent that is no DOS program (the launcher) has no handles: the
+    // child gets the standard ones.
+    if (any) out.push_back("PC98_DOS_HANDLES=" + handles);
     return out;
 }
 

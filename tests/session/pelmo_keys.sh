@@ -26,7 +26,9 @@ for k in $(seq 1 20); do printf 'FUNC   K%s\r\nECHO %s\r\n' "$k" "$k" >> "$WORK/
 printf 'FUNC\r\n' >> "$WORK/fkey"
 cp "$WORK/fkey" "$WORK/c/MENU/FKEY.DAT"
 # Key 12's FUNC line is line 23.
-for n in A B C D E F G H; do cp "$SRC/demo/MENU/ARROW.MOT" "$WORK/c/MENU/SHAPE$n.MOT"; done
+# Shapes of the demo, each made unique by a seventh line (only six are read).
+shape() { cp "$SRC/demo/MENU/$2.MOT" "$WORK/c/MENU/SHAPE$1.MOT"; printf '; shape %s\r\n' "$1" >> "$WORK/c/MENU/SHAPE$1.MOT"; }
+for n in A B C D E F G H; do shape $n ARROW; done
 printf '#!/bin/sh\necho "$@" >> %s/editor.log\n' "$WORK" > "$WORK/ed.sh"
 chmod +x "$WORK/ed.sh"
 export EDITOR="$WORK/ed.sh" VISUAL=
@@ -86,7 +88,7 @@ grep -q ' 8|SHAPE' "$WORK/m8.txt" || fail "no row 8 among eight shapes"
 grep -q ' 9|' "$WORK/m8.txt" && fail "a row 9 among eight shapes"
 
 # Eleven shapes: labels 1 to 9, 0 and A; A chooses the eleventh.
-for n in I J K; do cp "$SRC/demo/MENU/CROSS.MOT" "$WORK/c/MENU/SHAPE$n.MOT"; done
+for n in I J K; do shape $n CROSS; done
 cat > "$WORK/s2" <<EOF
 wait idle
 key M

@@ -44,7 +44,7 @@ wait_for 'hello-tty'   # the session's screen is back
 tm send-keys -t t 'ECHO back-again' Enter
 wait_for 'back-again'
 # A host command's plain output stays in view on the session's screen.
-tm send-keys -t t 'echo via-host-$((20+3))' Enter
+tm send-keys -t t "printf 'via-host-%d\\n' \$((20+3))" Enter
 wait_for 'via-host-23'
 tm send-keys -t t 'EXIT' Enter
 wait_for 'EXITED-0'

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -12,18 +13,22 @@ namespace testsupport {
 
 namespace {
 std::string make_temp_dir(const char* stem) {
-    std::string t = std::string("/tmp/") + stem + "XXXXXX";
+    const char* base = getenv("TMPDIR");
+    std::string t = std::string(base && *base ? base : "/tmp") + "/" + stem + "XXXXXX";
     std::vector<char> buf(t.begin(), t.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    return buf.data();
+    // The drive map keeps canonical paths; so does the test.
+    char* real = realpath(buf.data(), nullptr);
+    std::string r = real ? real : buf.data();
+    free(real);
+    return r;
 }
 
 void remove_tree(const std::string& dir) {
-    if (dir.empty() || dir.rfind("/tmp/", 0) != 0) return;
-    std::string cmd = "chmod -R u+w '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
-    int r = ::system(cmd.c_str());
-    (void)r;
+    if (dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 }  // namespace
 
