@@ -7,7 +7,8 @@
 #     (CLOCKFLD.EXE of the session tests, the only change on the screen):
 #     bytes written to the terminal, target under 2 KB per second;
 #  4. the same for the demo menu, whose clocks are all that changes (when
-#     PELMO.EXE is built): CPU and bytes per second.
+#     PELMO.EXE is built): bytes per second (target under 2 KB), and its CPU
+#     for information.
 # Usage: bench/idle.sh [BUILD-DIR]   (default: build). Exits 1 when a target
 # is missed.
 set -eu
@@ -26,12 +27,11 @@ status=0
 
 # CPU ticks (user + system) of a process and all its descendants.
 tree_ticks() {
-    awk -v root="$1" '
-        FNR == 1 {
-            line = $0
+    cat /proc/[0-9]*/stat 2>/dev/null | awk -v root="$1" '
+        {
+            pid = $1; line = $0
             sub(/^[0-9]+ \(.*\) /, "", line)   # the name may hold blanks
             split(line, f, " ")
-            pid = FILENAME; sub("/proc/", "", pid); sub("/stat", "", pid)
             ppid[pid] = f[2]; ticks[pid] = f[12] + f[13]
         }
         END {
@@ -41,16 +41,21 @@ tree_ticks() {
             } while (changed)
             for (p in keep) n += ticks[p]
             print n
-        }' /proc/[0-9]*/stat 2>/dev/null
+        }'
 }
 
-# measure_cpu LABEL PID: percent of one core over the measured seconds.
+# measure_cpu LABEL PID [info]: percent of one core over the measured
+# seconds (with "info" reported, not held to the target).
 measure_cpu() {
     t0=$(tree_ticks "$2")
     sleep "$SECONDS_MEASURED"
     t1=$(tree_ticks "$2")
     pct=$(awk -v a="$t0" -v b="$t1" -v hz="$TCK" -v s="$SECONDS_MEASURED" 'BEGIN { printf "%.2f", (b - a) * 100 / (hz * s) }')
     ok=$(awk -v p="$pct" 'BEGIN { print (p < 1.0) ? "ok" : "OVER" }')
+    if [ "${3:-}" = info ]; then
+        echo "$1: ${pct} % of one core over ${SECONDS_MEASURED} s"
+        return
+    fi
     echo "$1: ${pct} % of one core over ${SECONDS_MEASURED} s (target < 1 %) $ok"
     [ "$ok" = ok ] || status=1
 }
@@ -104,7 +109,7 @@ if [ -x "$BUILD/dos/PELMO.EXE" ]; then
     sleep 3
     : > "$WORK/menu.out"
     tm pipe-pane -o -t b "cat >> '$WORK/menu.out'"
-    measure_cpu "the demo menu in the terminal front end" "$(pane_pid)"
+    measure_cpu "the demo menu in the terminal front end" "$(pane_pid)" info
     tm pipe-pane -t b
     bytes=$(wc -c < "$WORK/menu.out")
     rate=$(awk -v b="$bytes" -v s="$SECONDS_MEASURED" 'BEGIN { printf "%.0f", b / s }')

@@ -14,7 +14,7 @@ namespace {
 // Calls vector n (or INT 1Dh with AH = n) with the parameter bytes at DS:BX.
 Regs gcall(uint8_t vec, std::vector<uint8_t> params, uint8_t ah = 0) {
     uint16_t off = near_alloc(32);
-    far_write(data_seg(), off, params.data(), params.size());
+    if (!params.empty()) far_write(data_seg(), off, params.data(), params.size());
     Regs r;
     r.ah = ah;
     r.ds = data_seg();

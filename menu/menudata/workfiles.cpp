@@ -72,7 +72,7 @@ void build_entry_files() {
     uint16_t seg = mem_alloc(load);
     uint32_t image_len = 0;
     if (seg) {
-        image_len = file_load("name8.dat", (uint16_t)load, seg);
+        image_len = load ? file_load("name8.dat", (uint16_t)load, seg) : 0;
         if (image_len > load) image_len = load;
         pokeb(seg, (uint16_t)image_len, 0);
         if (cut) {

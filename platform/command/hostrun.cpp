@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -119,7 +120,10 @@ std::vector<char*> cargv(const std::vector<std::string>& argv) {
     return v;
 }
 
-[[noreturn]] void child_exec(const std::vector<std::string>& argv, const std::string& cwd) {
+[[noreturn]] void child_exec(const std::vector<std::string>& argv, const std::string& cwd, pid_t parent) {
+    // A host program started from the session ends with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
     signal(SIGTTOU, SIG_DFL);
@@ -226,6 +230,7 @@ int relay_on_pty(const std::vector<std::string>& argv, const std::string& cwd, c
     if (openpty(&master, &slave, nullptr, &saved, &ws) != 0) return -1;
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
@@ -233,7 +238,7 @@ int relay_on_pty(const std::vector<std::string>& argv, const std::string& cwd, c
         dup2(io.in >= 0 ? io.in : slave, 0);
         dup2(io.out >= 0 ? io.out : slave, 1);
         dup2(slave, 2);
-        child_exec(argv, cwd);
+        child_exec(argv, cwd, parent);
     }
     close(slave);
     if (pid < 0) { close(master); return -1; }
@@ -311,11 +316,12 @@ int run_handed_over(const std::vector<std::string>& argv, const std::string& cwd
 // The program shares the interpreter's terminal as it is (no front end on it).
 int run_on_terminal(const std::vector<std::string>& argv, const std::string& cwd, const HostIo& io) {
     SignalGuard guard;
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
         if (io.in >= 0) dup2(io.in, 0);
         if (io.out >= 0) dup2(io.out, 1);
-        child_exec(argv, cwd);
+        child_exec(argv, cwd, parent);
     }
     if (pid < 0) return -1;
     note_start(pid);
@@ -327,6 +333,7 @@ int run_captured(const std::vector<std::string>& argv, const std::string& cwd, c
     if (pipe2(perr, O_CLOEXEC) != 0) return -1;
     if (io.out < 0 && pipe2(pout, O_CLOEXEC) != 0) { close(perr[0]); close(perr[1]); return -1; }
     SignalGuard guard;
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
         if (io.in >= 0) dup2(io.in, 0);
@@ -336,7 +343,7 @@ int run_captured(const std::vector<std::string>& argv, const std::string& cwd, c
         }
         dup2(io.out >= 0 ? io.out : pout[1], 1);
         dup2(perr[1], 2);
-        child_exec(argv, cwd);
+        child_exec(argv, cwd, parent);
     }
     close(perr[1]);
     if (pout[1] >= 0) close(pout[1]);

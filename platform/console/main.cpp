@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -280,9 +281,13 @@ int main(int argc, char** argv) {
 
     Child child;
     child.own_group = !(front && kind == FrontKind::Tty);
+    pid_t launcher = getpid();
     child.pid = fork();
     if (child.pid < 0) return fail("cannot start the command interpreter: ", strerror(errno));
     if (child.pid == 0) {
+        // The interpreter does not outlive the session's launcher.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != launcher) _exit(1);
         if (child.own_group) setpgid(0, 0);
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);

@@ -205,6 +205,9 @@ private:
         if (drawn_ && key == last_ && now_mono - last_draw_ < 1000000 && !exposed_) return false;
         last_ = key;
         last_draw_ = now_mono;
+        // The host's cursor stays out of the way while the program shows its pointer.
+        int want_cursor = m.input.pointer.show >= 0 ? SDL_DISABLE : SDL_ENABLE;
+        if (want_cursor != host_cursor_) SDL_ShowCursor(host_cursor_ = want_cursor);
         render_frame(m, rgb_.data(), now);
         // Only the rows that changed go to the window.
         bool full = !drawn_ || exposed_ || shown_.size() != rgb_.size();
@@ -440,6 +443,7 @@ private:
     bool drawn_ = false, exposed_ = true;
     int64_t last_draw_ = 0, active_at_ = 0;
     uint32_t frame_seen_ = 0;
+    int host_cursor_ = SDL_ENABLE;
     uint32_t buzzer_seen_ = 0;
     bool kana_ = false;
     uint8_t shift_ = 0xFF;

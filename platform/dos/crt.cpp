@@ -71,6 +71,7 @@ bool dos21(Regs& r) {
 
 bool handle_write(uint16_t h, const void* data, size_t n, size_t& done) {
     done = 0;
+    if (n == 0) return true;
     FarMem m = far_alloc(std::min(n, BUFSZ));
     if (!m) return false;
     bool ok = true;

@@ -440,14 +440,14 @@ void int_21h(Regs& r) {
         uint32_t got = 0;
         uint16_t e = file_read(r.bx, buf.data(), r.cx, got);
         if (e) { fail(r, e); break; }
-        far_write(r.ds, r.dx, buf.data(), got);
+        if (got) far_write(r.ds, r.dx, buf.data(), got);
         r.ax = (uint16_t)got;
         ok(r);
         break;
     }
     case 0x40: {
         std::vector<uint8_t> buf(r.cx);
-        far_read(r.ds, r.dx, buf.data(), r.cx);
+        if (r.cx) far_read(r.ds, r.dx, buf.data(), r.cx);
         uint32_t n = 0;
         uint16_t e = file_write(r.bx, buf.data(), r.cx, n);
         if (e) { fail(r, e); break; }

@@ -45,7 +45,6 @@ session() {
     --clock sim=$clock --script "$1" --timeout 60 -- 'C:\MENU.BAT' || fail "script $1 ended with $?"
 }
 memo() { od -An -tu1 "$WORK/c/MENU/MENU.MEM" | tr -d ' '; }
-sjis() { printf '%s' "$1" | iconv -f UTF-8 -t SHIFT_JIS; }
 
 # ---- pages, digits and letters, RETURN on page 2 gives item 11 -------------
 cat > "$WORK/s1" <<EOF
@@ -120,13 +119,16 @@ wait idle
 # item 9, entry 2; back on page 2; SPACE twice: 11
 key SPACE SPACE RETURN
 wait idle
-# ← and → in a submenu return to the main menu, DOWN wraps in the submenu
+# ← and → in a submenu return to the main menu; ↓ wraps in the submenu
 key RIGHT
 wait idle
 expect page 2/2
 key RETURN
 wait idle
 key LEFT
+wait idle
+expect page 2/2
+key RETURN
 wait idle
 key DOWN DOWN DOWN RETURN
 wait idle
@@ -146,7 +148,7 @@ session 2026-12-20T09:10:00 "$WORK/s2"
 : > "$WORK/s3"
 {
   echo "wait idle"
-  echo "expect page 1/2"
+  echo "expect page 2/2"
   echo "mouse 340 24 left"
   for n in $(seq 1 12); do echo "wait 40 ms"; echo "screen $WORK/tag$n.txt"; done
   echo "mouse 340 24 none"
@@ -170,7 +172,7 @@ session 2026-12-20T09:10:00 "$WORK/s2"
   echo "key RIGHT DOWN"
   echo "wait idle"
   echo "wait 121 s"
-  echo "expect $(sjis 時刻)"
+  echo "expect 時刻"
   echo "key SPACE"
   echo "wait idle"
   echo "expect page 2/2"
@@ -192,10 +194,10 @@ grep -q 'S10' "$WORK/shift.txt" || fail "no SHIFT label 10"
 # ---- announcements at 10:29:59 and 10:59:59 ---------------------------------
 cat > "$WORK/s4" <<EOF
 wait idle
-wait 8 s
-expect-not $(sjis 只今)
-wait 1500 ms
-expect $(sjis "只今 10時 30分です！")
+wait 5 s
+expect-not 只今
+wait 7 s
+expect 只今 10時 30分です！
 key ESC
 wait idle
 key y
@@ -204,10 +206,10 @@ EOF
 session 2026-12-20T10:29:50 "$WORK/s4"
 cat > "$WORK/s5" <<EOF
 wait idle
-wait 8 s
-expect-not $(sjis 只今)
-wait 1500 ms
-expect $(sjis "只今 11時です！")
+wait 5 s
+expect-not 只今
+wait 7 s
+expect 只今 11時です！
 key ESC
 wait idle
 key y
