@@ -160,7 +160,8 @@ TEST_F(DosFiles, PathsResolveInsideTheirDrive) {
         {"C:\\NODIR\\X.TXT", DOSERR_PATH_NOT_FOUND, "", "", false},
         {"C:\\NODIR\\NUL", DOSERR_PATH_NOT_FOUND, "", "", false},
         {"C:\\DATA.TXT\\X", DOSERR_PATH_NOT_FOUND, "", "", false},
-        {"C:\\MENU\\A*B", DOSERR_PATH_NOT_FOUND, "", "", false},
+        {"C:\\MENU\\*.T?T", 0, "C:\\MENU\\*.T?T", "", false},  // a pattern: nothing on the host
+        {"C:\\M*\\DATA.TXT", DOSERR_PATH_NOT_FOUND, "", "", false},
         {"C:\\MENU\\A<B", DOSERR_PATH_NOT_FOUND, "", "", false},
     };
     for (const Case& c : cases) {
@@ -222,6 +223,9 @@ TEST_F(DosFiles, CreatedNamesAreUpperCaseAndOpenInAnyCase) {
     close_h(h);
     EXPECT_EQ(d.read("NAME6.DAT"), "");
     EXPECT_EQ(open_h("missing.txt"), -DOSERR_FILE_NOT_FOUND);
+    EXPECT_EQ(open_h("*.DAT"), -DOSERR_FILE_NOT_FOUND);
+    EXPECT_EQ(create_h("*.DAT"), -DOSERR_PATH_NOT_FOUND);
+    EXPECT_EQ(create_h("A?.DAT"), -DOSERR_PATH_NOT_FOUND);
     EXPECT_EQ(open_h("C:\\NODIR\\X.TXT"), -DOSERR_PATH_NOT_FOUND);
 }
 
@@ -234,6 +238,8 @@ TEST_F(DosFiles, RenameRefusesAnExistingTarget) {
         {"MISSING.TXT", "C.TXT", -DOSERR_FILE_NOT_FOUND},
         {"A.TXT", "Q:\\C.TXT", -DOSERR_PATH_NOT_FOUND},
         {"A.TXT", "NODIR\\C.TXT", -DOSERR_PATH_NOT_FOUND},
+        {"A.TXT", "*.TXT", -DOSERR_PATH_NOT_FOUND},
+        {"?.TXT", "C.TXT", -DOSERR_FILE_NOT_FOUND},
         {"a.txt", "sub\\c.txt", 0},                     // moved into SUB, upper case
     };
     for (const Case& c : cases) {

@@ -225,6 +225,36 @@ TEST_F(DosStartedProgram, RedirectedHandlesReachTheChild) {
     EXPECT_FALSE(screen_has("line one"));
 }
 
+TEST_F(DosStartedProgram, ExecLoadsAProgramByItsDosPath) {
+    // INT 21h AH=4Bh: DS:DX the program, ES:BX the parameter block
+    // (environment segment 0 = a copy of ours, far pointer to the tail).
+    uint16_t name = near_alloc(32), tail = near_alloc(32), block = near_alloc(16);
+    const char path[] = "c:\\bin\\shell.com";
+    far_write(data_seg(), name, path, sizeof path);
+    const char t[] = "\x07 exit 4\r";
+    far_write(data_seg(), tail, t, sizeof t);
+    pokew(data_seg(), block, 0);
+    pokew(data_seg(), (uint16_t)(block + 2), tail);
+    pokew(data_seg(), (uint16_t)(block + 4), data_seg());
+    Regs r;
+    r.ax = 0x4B00;
+    r.ds = data_seg();
+    r.dx = name;
+    r.es = data_seg();
+    r.bx = block;
+    int86(0x21, r);
+    ASSERT_FALSE(r.carry());
+    Regs c;
+    c.ah = 0x4D;
+    int86(0x21, c);
+    EXPECT_EQ(c.al, 4);
+    far_write(data_seg(), name, "C:\\NONE.EXE", 12);
+    r.ax = 0x4B00;
+    int86(0x21, r);
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.ax, DOSERR_FILE_NOT_FOUND);
+}
+
 TEST(DosProgramEntry, WithoutAMachineItSaysHowToStartOne) {
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);

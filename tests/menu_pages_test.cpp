@@ -281,10 +281,14 @@ std::string labels_while(uint8_t shift, uint16_t end_key, F loop, uint16_t* resu
 {
     std::string row;
     std::atomic<bool> done{false};
+    // The loop runs on until time is held two seconds on, then waits there.
+    pc98::Clock& clk = pc98::machine().clock;
+    clk.mode = pc98::CLOCK_SIM;
+    int64_t hold = clk.sim_us + 2000000;
+    pc98::kbd_shift_set(shift);
+    __atomic_store_n(&clk.sim_limit_us, hold, __ATOMIC_SEQ_CST);
     std::thread helper([&] {
-        pc98::kbd_shift_set(shift);
-        uint32_t start = pc98::machine().input.empty_polls.load();
-        while (pc98::machine().input.empty_polls.load() < start + 20)
+        while (__atomic_load_n(&clk.sim_us, __ATOMIC_SEQ_CST) < hold)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
         char buf[100];
@@ -295,6 +299,8 @@ std::string labels_while(uint8_t shift, uint16_t end_key, F loop, uint16_t* resu
 
         pc98::kbd_shift_set(0);
         pc98::kbd_press(end_key);
+        __atomic_store_n(&clk.sim_limit_us, 0, __ATOMIC_SEQ_CST);
+        pc98::input_notify();
         done = true;
     });
     *result = loop();
@@ -305,6 +311,7 @@ std::string labels_while(uint8_t shift, uint16_t end_key, F loop, uint16_t* resu
 TEST_F(MenuPages, ShiftAndCtrlLabelRows)
 {
     menu(3, 8, four);
+    sim_time(2026, 12, 20, 9, 0, 0);
     uint16_t r;
     std::string row = labels_while(pc98::SHIFT_SHIFT, KEY_TAB, [] { return main_menu_show(); }, &r);
     EXPECT_EQ(r, KEY_TAB);

@@ -104,10 +104,13 @@ TEST_F(Saver, FaceWhileItTicksAndKeyEnding)
         std::string caption;
         uint8_t caption_attr;
     } seen{};
+    // Time is held at 10:10:30.9, after the opening (about 0.6 s) and the
+    // first hands, while the clock waits for the next second.
+    pc98::Clock& clk = pc98::machine().clock;
+    int64_t hold = clk.sim_us + 900000;
+    __atomic_store_n(&clk.sim_limit_us, hold, __ATOMIC_SEQ_CST);
     std::thread helper([&] {
-        // wait until the clock ticks (its key polls), then look and press a key
-        uint32_t start = pc98::machine().input.empty_polls.load();
-        while (pc98::machine().input.empty_polls.load() < start + 5)
+        while (__atomic_load_n(&clk.sim_us, __ATOMIC_SEQ_CST) < hold)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         seen.face = pixel(x + 30, y + 20);
         seen.frame_light = pixel(x - 70, y);
@@ -123,6 +126,8 @@ TEST_F(Saver, FaceWhileItTicksAndKeyEnding)
         seen.caption = text_at(cx, cy, 13);
         seen.caption_attr = attr_at(cx, cy);
         pc98::kbd_press(0x3420);
+        __atomic_store_n(&clk.sim_limit_us, 0, __ATOMIC_SEQ_CST);
+        pc98::input_notify();
     });
     EXPECT_EQ(clock_show(x, y, SAVER_RADIUS, target), 1);
     helper.join();

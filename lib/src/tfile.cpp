@@ -119,12 +119,19 @@ int tfile_close(int how, int slot) {
     }
     char bak[160];
     sibling_name(bak, sizeof bak, s.name, "bak");
-    crt::FILE* old = crt::fopen(bak, "r");
-    if (old) {
-        crt::fclose(old);
-        remove_writable(bak);
+    // The old backup makes way only for the target itself: when the target
+    // is missing (an earlier commit was cut short between its two renames)
+    // the backup is the only copy of the older text and stays.
+    crt::FILE* target = crt::fopen(s.name, "r");
+    if (target) {
+        crt::fclose(target);
+        crt::FILE* old = crt::fopen(bak, "r");
+        if (old) {
+            crt::fclose(old);
+            remove_writable(bak);
+        }
+        crt::rename(s.name, bak);
     }
-    crt::rename(s.name, bak);  // a missing target is no error
     return crt::rename(tmp, s.name);
 }
 

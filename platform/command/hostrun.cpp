@@ -276,7 +276,10 @@ int relay_on_pty(const std::vector<std::string>& argv, const std::string& cwd, c
             ws = now;
             ioctl(master, TIOCSWINSZ, &ws);
         }
-        if (!ended && waitpid(pid, &st, WNOHANG) == pid) ended = true;
+        if (!ended && waitpid(pid, &st, WNOHANG) == pid) {
+            ended = true;
+            fds[0].fd = -1;  // keys typed from now on are for the session
+        }
         if (ended && !got) break;  // drained; background children keep their own
     }
     tcsetattr(tty, TCSANOW, &saved);

@@ -117,7 +117,9 @@ bool parse_step(const std::string& raw, Step& s, std::string& err) {
     }
     if (cmd == "type") {
         s.op = Op::Type;
-        std::string t = unquote(rest);
+        std::string t = rest;
+        while (!t.empty() && isspace((unsigned char)t.back())) t.pop_back();
+        t = unquote(t);
         if (t.empty()) { err = "type needs a text"; return false; }
         for (unsigned char ch : t) {
             uint16_t k;

@@ -12,6 +12,7 @@
 // environment, creating FILE.png.req makes the window save what it shows
 // (at its size) to FILE.png and remove the request.
 #include <SDL.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,6 +38,26 @@ int64_t mono_us() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
 }
+
+// SIGINT, SIGTERM and SIGHUP end the window like closing it.
+volatile sig_atomic_t g_window_signal = 0;
+void on_window_signal(int sig) { g_window_signal = sig; }
+
+struct WindowSignals {
+    static constexpr int SIGS[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction old[3];
+    WindowSignals() {
+        g_window_signal = 0;
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sigemptyset(&sa.sa_mask);
+        sa.sa_handler = on_window_signal;
+        for (int i = 0; i < 3; i++) sigaction(SIGS[i], &sa, &old[i]);
+    }
+    ~WindowSignals() {
+        for (int i = 0; i < 3; i++) sigaction(SIGS[i], &old[i], nullptr);
+    }
+};
 
 // ---- buzzer -------------------------------------------------------------------------
 // The programs switch the buzzer with busy loops that are very short on the
@@ -134,6 +155,7 @@ public:
         int64_t next_frame = 0, next_shot_check = 0;
         while (true) {
             if (should_stop()) return 0;
+            if (g_window_signal) return 1;
             // The window keeps showing the machine during a hand-over; it only
             // acknowledges, so the command interpreter can go on.
             uint32_t h = m.session.handoff.load();
@@ -462,6 +484,7 @@ bool window_probe() {
 }
 
 int window_run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
+    WindowSignals signals;
     Window w(opt);
     if (!w.open()) return 1;
     return w.run(should_stop);

@@ -71,11 +71,13 @@ struct DosPath {
     bool is_dir = false;
     bool device = false;    // a DOS device name (NUL, CON)
     std::string device_name;// "NUL" or "CON" when device
+    bool wild = false;      // the last component has * or ? (a search pattern; exists = false)
 };
 // Returns 0 or a DosError: DOSERR_INVALID_DRIVE (drive not mapped),
-// DOSERR_PATH_NOT_FOUND (a directory on the way is missing, or the name has
-// characters DOS does not allow). A missing last component is no error
-// (exists = false): the caller decides (open fails, create creates).
+// DOSERR_PATH_NOT_FOUND (a directory on the way is missing, or a name has
+// characters DOS does not allow; wildcards only in the last component). A
+// missing last component is no error (exists = false): the caller decides
+// (open fails, create creates); the file calls refuse wildcards.
 uint16_t dos_resolve(const char* dos_path, DosPath& out);
 // Shorthand: the host path of an existing file or directory, "" when it does
 // not resolve or does not exist.

@@ -182,7 +182,7 @@ std::string dos_cwd_string(int drive) {
 }
 
 // ---- resolution ------------------------------------------------------------------------------
-static uint16_t resolve(const char* path, DosPath& out, bool allow_wild) {
+uint16_t dos_resolve(const char* path, DosPath& out) {
     out = DosPath();
     std::string s = path ? path : "";
     int drive = dos().cur_drive;
@@ -200,7 +200,7 @@ static uint16_t resolve(const char* path, DosPath& out, bool allow_wild) {
     if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
         if (!split(dos().cur_dir[drive], comps, false)) comps.clear();
     }
-    if (!split(rest, comps, allow_wild)) return DOSERR_PATH_NOT_FOUND;
+    if (!split(rest, comps, true)) return DOSERR_PATH_NOT_FOUND;
     // Apply "." and ".." lexically; ".." at the root stays at the root.
     std::vector<std::string> names;
     for (const std::string& c : comps) {
@@ -230,8 +230,8 @@ static uint16_t resolve(const char* path, DosPath& out, bool allow_wild) {
                 return 0;
             }
             std::string found;
-            bool wild = names[i].find_first_of("*?") != std::string::npos;
-            if (!wild && lookup(host, names[i], found)) {
+            out.wild = names[i].find_first_of("*?") != std::string::npos;
+            if (!out.wild && lookup(host, names[i], found)) {
                 out.host = host + "/" + found;
                 out.exists = true;
                 out.is_dir = host_is_dir(out.host);
@@ -249,8 +249,6 @@ static uint16_t resolve(const char* path, DosPath& out, bool allow_wild) {
     out.dos = dosp;
     return 0;
 }
-
-uint16_t dos_resolve(const char* dos_path, DosPath& out) { return resolve(dos_path, out, false); }
 
 std::string dos_host_path(const char* dos_path) {
     DosPath p;
@@ -315,7 +313,7 @@ uint8_t host_attr(const struct stat& st) {
 uint16_t dos_find(const char* pattern, uint8_t attr, std::vector<DosFindEntry>& out) {
     out.clear();
     DosPath p;
-    uint16_t e = resolve(pattern, p, true);
+    uint16_t e = dos_resolve(pattern, p);
     if (e == DOSERR_INVALID_DRIVE) return DOSERR_NO_MORE_FILES;
     if (e) return e;
     if (p.device) {

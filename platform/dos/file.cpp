@@ -121,6 +121,7 @@ uint16_t file_create(const char* path, uint8_t attr, bool must_be_new, int& hand
     if (e == DOSERR_INVALID_DRIVE) return DOSERR_PATH_NOT_FOUND;
     if (e) return e;
     if (p.device) return install(device(p.device_name == "CON" ? FK_CON : FK_NUL), handle);
+    if (p.wild) return DOSERR_PATH_NOT_FOUND;
     if (attr & (DOSATTR_DIR | DOSATTR_VOLUME)) return DOSERR_ACCESS_DENIED;
     if (drive_readonly(p.drive)) return DOSERR_ACCESS_DENIED;
     if (free_slot() < 0) return DOSERR_TOO_MANY_FILES;

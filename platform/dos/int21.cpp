@@ -177,6 +177,7 @@ uint16_t rename_file(const std::string& from, const std::string& to) {
     e = dos_resolve(to.c_str(), b);
     if (e == DOSERR_INVALID_DRIVE) return DOSERR_PATH_NOT_FOUND;
     if (e) return e;
+    if (b.wild) return DOSERR_PATH_NOT_FOUND;
     if (a.drive != b.drive) return DOSERR_NOT_SAME_DEVICE;
     if (a.device || b.device || b.exists || drive_readonly(a.drive)) return DOSERR_ACCESS_DENIED;
     return ::rename(a.host.c_str(), b.host.c_str()) == 0 ? 0 : DOSERR_ACCESS_DENIED;
@@ -206,7 +207,7 @@ uint16_t attributes(Regs& r, const std::string& path) {
 uint16_t make_dir(const std::string& path) {
     DosPath p;
     uint16_t e = dos_resolve(path.c_str(), p);
-    if (e) return DOSERR_PATH_NOT_FOUND;
+    if (e || p.wild) return DOSERR_PATH_NOT_FOUND;
     if (p.exists || p.device || drive_readonly(p.drive)) return DOSERR_ACCESS_DENIED;
     return mkdir(p.host.c_str(), 0777) == 0 ? 0 : DOSERR_ACCESS_DENIED;
 }
@@ -385,7 +386,13 @@ void int_21h(Regs& r) {
         break;
     case 0x02: echo(r.dl); r.al = r.dl; break;
     case 0x09: print_dollar(r.ds, r.dx); r.al = '$'; break;
-    case 0x0B: r.al = stdin_ready() ? 0xFF : 0x00; if (!r.al) machine_idle(); break;
+    case 0x0B:
+        r.al = stdin_ready() ? 0xFF : 0x00;
+        if (!r.al) {
+            machine().input.empty_polls.fetch_add(1);
+            machine_idle();
+        }
+        break;
     case 0x0C: {
         uint8_t then = r.al;
         con_flush_input();

@@ -27,6 +27,17 @@ wait_for() {  # wait_for TEXT: until the pane shows it (10 s)
     done
 }
 
+wait_for_both() {  # wait_for_both TEXT1 TEXT2: until the pane shows both (10 s)
+    i=0
+    while :; do
+        tm capture-pane -p -t t > "$WORK/pane"
+        grep -qF -- "$1" "$WORK/pane" && grep -qF -- "$2" "$WORK/pane" && break
+        i=$((i + 1))
+        [ $i -lt 100 ] || { cat "$WORK/pane" >&2; fail "the pane never showed '$1' with '$2'"; }
+        sleep 0.1
+    done
+}
+
 wait_for 'C:\>'
 tm send-keys -t t 'ECHO hello-tty' Enter
 wait_for 'hello-tty'
@@ -45,7 +56,7 @@ tm send-keys -t t 'ECHO back-again' Enter
 wait_for 'back-again'
 # A host command's plain output stays in view on the session's screen.
 tm send-keys -t t "printf 'via-host-%d\\n' \$((20+3))" Enter
-wait_for 'via-host-23'
+wait_for_both 'via-host-23' 'C1     CU'   # on the session's screen, not only the terminal's
 tm send-keys -t t 'EXIT' Enter
 wait_for 'EXITED-0'
 i=0

@@ -1,0 +1,91 @@
+// A batch rewrite killed at any moment loses no text: the old batch file is
+// always whole in the batch file or its backup, the new one whole in the
+// batch file or the temporary file.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "screen/tfile.h"
+#include "support/temp_drive.h"
+
+namespace {
+
+constexpr int LINES = 40;
+
+std::string batch_text(long gen) {
+    std::string s;
+    for (int k = 1; k <= LINES; k++) s += "ECHO generation " + std::to_string(gen) + " line " + std::to_string(k) + "\r\n";
+    return s;
+}
+
+// The generation a file holds, -1 when it is missing, -2 when it is not a
+// whole batch text of one generation.
+long generation(const testsupport::TempDrive& d, const char* name) {
+    if (!d.exists(name)) return -1;
+    std::string s = d.read(name);
+    size_t p = s.find("generation ");
+    if (p == std::string::npos) return -2;
+    long gen = std::atol(s.c_str() + p + 11);
+    return s == batch_text(gen) ? gen : -2;
+}
+
+[[noreturn]] void rewrite_forever(long gen) {
+    for (;; gen++) {
+        tfile_init();
+        if (tfile_open("C:\\MENU.BAT", 2, 1) != 0) _exit(2);
+        std::string text = batch_text(gen);
+        size_t start = 0;
+        for (int k = 0; k < LINES; k++) {
+            size_t end = text.find("\r\n", start);
+            tfile_write(text.substr(start, end - start).c_str(), 1);
+            start = end + 2;
+        }
+        tfile_close_all(0);
+    }
+}
+
+}  // namespace
+
+TEST(BatchRewrite, KilledAtRandomMomentsLosesNothing) {
+    testsupport::TempDrive d;
+    d.write("MENU.BAT", batch_text(0));
+    std::mt19937 rng(12345);
+    long prev_bat = 0;
+    for (int round = 1; round <= 150; round++) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) rewrite_forever(round * 100000L);
+        usleep(200 + rng() % 3000);
+        kill(pid, SIGKILL);
+        int status;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the rewriting child stopped by itself";
+
+        long bat = generation(d, "MENU.BAT"), bak = generation(d, d.exists("MENU.bak") ? "MENU.bak" : "MENU.BAK"), tmp = generation(d, "MENU.$$$");
+        ASSERT_NE(bat, -2) << "round " << round << ": the batch file is not whole";
+        ASSERT_NE(bak, -2) << "round " << round << ": the backup is not whole";
+        ASSERT_TRUE(bat >= 0 || bak >= 0) << "round " << round << ": the old batch text is lost";
+        // Killed between the commit's two renames: the new text is whole in
+        // the temporary file. (A rewrite that starts with the batch file
+        // already gone leaves the older text in the backup.)
+        if (bat < 0 && prev_bat >= 0) ASSERT_GE(tmp, 0) << "round " << round << ": batch file gone and no whole new text";
+        prev_bat = bat;
+    }
+}
+
+// A commit that finds the batch file gone (an earlier commit was cut short
+// between its renames) keeps the backup: it is the only copy of the older text.
+TEST(BatchRewrite, CommitWithoutTargetKeepsTheBackup) {
+    testsupport::TempDrive d;
+    d.write("MENU.BAK", batch_text(1));
+    tfile_init();
+    ASSERT_EQ(tfile_open("C:\\MENU.BAT", 2, 1), 0);
+    tfile_write("ECHO new", 1);
+    EXPECT_EQ(tfile_close_all(0), 0);
+    EXPECT_EQ(d.read("MENU.BAT"), "ECHO new\r\n");
+    EXPECT_EQ(d.read("MENU.BAK"), batch_text(1));
+}
