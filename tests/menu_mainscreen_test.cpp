@@ -131,8 +131,9 @@ TEST_F(MenuMainScreen, HalfHourAndHourAnnouncements)
         } else {
             EXPECT_EQ(beeps, 0u) << c.h << ":" << c.m << ":" << c.s;
         }
-        if (*c.text)
+        if (*c.text) {
             EXPECT_EQ(attr_at(6, 15), 6 * 32 + 1);   // yellow
+        }
     }
 }
 

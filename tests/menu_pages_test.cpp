@@ -8,6 +8,7 @@
 #include "menu_fixture.h"
 #include "pelmo.h"
 #include "platform/bios/keyboard.h"
+#include "platform/kit.h"
 #include "screen/datetime.h"
 #include "screen/graphics.h"
 
@@ -383,6 +384,146 @@ TEST(MouseShape, Fields)
     EXPECT_EQ(pat[16], 12);
     for (int j = 24; j < 32; j++)
         EXPECT_EQ(pat[j], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuPages, PageHintIsUsedOnce)
+{
+    menu(12, 8, four);
+    main_page_draw(2);
+    main_result = 10;
+    keys({KEY_ESC});
+    EXPECT_EQ(submenu_show(), KEY_ESC);
+    EXPECT_EQ(fkey_pressed, KEY_RIGHT);
+    // back on page 2, ← to page 1 and HELP; after HELP page 1 stays
+    remembered_item = 10;
+    keys({KEY_LEFT, KEY_HELP});
+    EXPECT_EQ(main_menu_show(), KEY_HELP);
+    EXPECT_EQ(tag(), "page 1/2");
+    EXPECT_EQ(remembered_item, 1);
+    keys({KEY_HELP});
+    EXPECT_EQ(main_menu_show(), KEY_HELP);
+    EXPECT_EQ(tag(), "page 1/2");
+}
+
+// A steady left or right press somewhere, and what the loops make of it.
+TEST_F(MenuPages, MouseAreas)
+{
+    menu(12, 8, four);
+    mouse_cursor_load();   // no mouse.dat: the kit's arrow
+    const struct { int x, y, buttons; uint16_t result; uint16_t fkey; } cases[] = {
+        {400, 32 * 3 + 20, 1, 3, 0},          // box 3
+        {400, 32 * 8 + 30, 1, 8, 0},          // box 8, low in its band
+        {50, 390, 1, 0x6200, 0x6200},         // f·1 label
+        {560, 390, 1, 0x6200, 0x6B00},        // f·10 label
+        {100, 88, 1, 0x1352, 0},              // calendar title: R
+        {200, 88, 1, 0x1454, 0},              // T
+        {45, 88, 1, 0x1559, 0},               // previous month: Y
+        {260, 88, 1, 0x2A58, 0},              // next month: X
+        {150, 150, 1, 0x254C, 0},             // calendar days: L
+        {150, 230, 1, 0x1157, 0},             // name panel: W
+        {8, 8, 1, 0x2F4D, 0},                 // mouse button: M
+    };
+    for (auto& c : cases) {
+        remembered_item = 1;
+        fkey_pressed = 0;
+        pc98::mouse_set(c.x, c.y, (uint8_t)c.buttons);
+        EXPECT_EQ(main_menu_show(), c.result) << c.x << "," << c.y;
+        if (c.fkey) {
+            EXPECT_EQ(fkey_pressed, c.fkey) << c.x << "," << c.y;
+        }
+        pc98::mouse_set(c.x, c.y, 0);
+        kit_mouse_poll();
+        kit_mouse_poll();
+    }
+    // the submenu: right button anywhere leaves, a box chooses its entry
+    main_result = 2;
+    pc98::mouse_set(500, 300, 2);
+    EXPECT_EQ(submenu_show(), KEY_ESC);
+    pc98::mouse_set(500, 300, 0);
+    kit_mouse_poll();
+    kit_mouse_poll();
+    pc98::mouse_set(400, 32 * 2 + 20, 1);
+    EXPECT_EQ(submenu_show(), 2);
+    pc98::mouse_set(400, 32 * 2 + 20, 0);
+    kit_mouse_poll();
+    kit_mouse_poll();
+    kit_mouse_end();
+}
+
+}  // namespace
+
+namespace {
+
+class MenuCursor : public MenuMachine {};
+
+TEST_F(MenuCursor, LoadsTheShapeFile)
+{
+    std::string l3, l4;
+    char f[16];
+    for (int j = 0; j < 8; j++) {
+        snprintf(f, sizeof f, " %6d", j == 0 ? -1 : 32768 >> j);
+        l3 += f;
+    }
+    write_file("mouse.dat", "12 colour one\r\n3\r\n" + l3 + "\r\n" + l3 + "\r\n    -1\r\n\r\n");
+    strcpy(prog_dir, "C:\\");
+    mouse_cursor_load();
+    const pc98::Pointer& p = pc98::machine().input.pointer;
+    EXPECT_EQ(p.colour1, 12);
+    EXPECT_EQ(p.colour2, 3);
+    EXPECT_EQ(p.pattern[0], 0xFFFF);
+    EXPECT_EQ(p.pattern[1], 0x4000);
+    EXPECT_EQ(p.pattern[7], 0x0100);
+    EXPECT_EQ(p.pattern[8], 0xFFFF);
+    EXPECT_EQ(p.pattern[16], 0xFFFF);
+    EXPECT_EQ(p.pattern[17], 0);
+    EXPECT_EQ(p.pattern[31], 0);
+    EXPECT_EQ(p.hot_x, 0);
+    EXPECT_EQ(p.hot_y, 0);
+    EXPECT_EQ(p.x2, 623);
+    EXPECT_EQ(p.y2, 383);
+    EXPECT_EQ(p.x, 278);
+    EXPECT_EQ(p.y, 144);
+    kit_mouse_end();
+}
+
+TEST_F(MenuCursor, MissingFileKeepsTheArrow)
+{
+    strcpy(prog_dir, "C:\\NONE\\");
+    mouse_cursor_load();
+    const pc98::Pointer& p = pc98::machine().input.pointer;
+    EXPECT_TRUE(p.active);
+    EXPECT_EQ(p.colour1, 14);
+    EXPECT_EQ(p.colour2, 15);
+    EXPECT_NE(p.pattern[0] | p.pattern[1] | p.pattern[2], 0);   // the kit's arrow
+    EXPECT_EQ(p.x, 278);
+    EXPECT_EQ(p.y, 144);
+    kit_mouse_end();
+}
+
+}  // namespace
+
+namespace {
+
+class MenuRetractFails : public MenuPages {
+protected:
+    void SetUp() override
+    {
+        cfg.retract_fail = 1;
+        MenuPages::SetUp();
+    }
+};
+
+TEST_F(MenuRetractFails, ShowsRetractNoInRed)
+{
+    menu(2, 8, four);
+    keys({KEY_TAB});
+    EXPECT_EQ(main_menu_show(), KEY_TAB);
+    EXPECT_EQ(text_at(65, 24, 10), "retract NO");
+    EXPECT_EQ(attr_at(65, 24), 2 * 32 + 1);
 }
 
 }  // namespace

@@ -30,13 +30,6 @@ const char* const DEMO_PATH = "C:\\MENU;Z:\\";
 const char* const DEMO_TMP = "C:\\TMP";
 const char* const DEMO_BATCH = "MENU.BAT";
 
-std::string data_dir() {
-    const char* x = getenv("XDG_DATA_HOME");
-    if (x && *x == '/') return std::string(x) + "/pc98menu";
-    const char* h = getenv("HOME");
-    return std::string(h && *h ? h : ".") + "/.local/share/pc98menu";
-}
-
 bool is_dir(const std::string& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -45,16 +38,6 @@ bool is_dir(const std::string& p) {
 bool exists(const std::string& p) {
     struct stat st;
     return lstat(p.c_str(), &st) == 0;
-}
-
-bool make_dirs(const std::string& path) {
-    for (size_t p = 1; p <= path.size(); p++) {
-        if (p == path.size() || path[p] == '/') {
-            std::string part = path.substr(0, p);
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return is_dir(path);
 }
 
 // FNV-1a over the file's bytes; 0 when it cannot be read.
@@ -146,6 +129,32 @@ bool sync_tree(const std::string& src, const std::string& dst, const std::string
     return ok;
 }
 
+std::string demo_source() {
+    std::string beside = self_dir() + "/demo";
+    if (is_dir(beside)) return beside;
+    if (*PC98_SOURCE_DEMO && is_dir(PC98_SOURCE_DEMO)) return PC98_SOURCE_DEMO;
+    return "";
+}
+
+}  // namespace
+
+std::string data_dir() {
+    const char* x = getenv("XDG_DATA_HOME");
+    if (x && *x == '/') return std::string(x) + "/pc98menu";
+    const char* h = getenv("HOME");
+    return std::string(h && *h ? h : ".") + "/.local/share/pc98menu";
+}
+
+bool make_dirs(const std::string& path) {
+    for (size_t p = 1; p <= path.size(); p++) {
+        if (p == path.size() || path[p] == '/') {
+            std::string part = path.substr(0, p);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return is_dir(path);
+}
+
 std::string self_dir() {
     char buf[4096];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -155,15 +164,6 @@ std::string self_dir() {
     if (slash) *slash = 0;
     return buf;
 }
-
-std::string demo_source() {
-    std::string beside = self_dir() + "/demo";
-    if (is_dir(beside)) return beside;
-    if (*PC98_SOURCE_DEMO && is_dir(PC98_SOURCE_DEMO)) return PC98_SOURCE_DEMO;
-    return "";
-}
-
-}  // namespace
 
 bool demo_prepare(Options& o, const std::string& dos_dir) {
     if (o.has_line) { fprintf(stderr, "pc98: pc98 demo takes no command line\n"); return false; }

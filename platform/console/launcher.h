@@ -59,6 +59,13 @@ bool launcher_interrupted();
 // code: 0, 2 (bad script line), 3 (failed expectation), 4 (timeout).
 int script_run(const std::string& path, Child& child, double timeout_s);
 
+// The user's data directory ($XDG_DATA_HOME/pc98menu or
+// ~/.local/share/pc98menu), a directory made with its parents, the
+// directory of the launcher's own executable.
+std::string data_dir();
+bool make_dirs(const std::string& path);
+std::string self_dir();
+
 // Lays the demo drive out in the user's data directory; fills in the drive,
 // environment and command line of o. False with a message on failure.
 bool demo_prepare(Options& o, const std::string& dos_dir);

@@ -31,16 +31,6 @@ volatile sig_atomic_t g_signal = 0;
 
 void on_signal(int sig) { g_signal = sig; }
 
-std::string self_dir() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    buf[n] = 0;
-    char* slash = strrchr(buf, '/');
-    if (slash) *slash = 0;
-    return buf;
-}
-
 void remove_tree(const std::string& dir) {
     DIR* d = opendir(dir.c_str());
     if (!d) return;
@@ -55,29 +45,12 @@ void remove_tree(const std::string& dir) {
     rmdir(dir.c_str());
 }
 
-std::string data_home() {
-    const char* x = getenv("XDG_DATA_HOME");
-    if (x && *x == '/') return std::string(x) + "/pc98menu";
-    const char* h = getenv("HOME");
-    return std::string(h && *h ? h : ".") + "/.local/share/pc98menu";
-}
-
-bool make_dirs(const std::string& path) {
-    for (size_t p = 1; p <= path.size(); p++) {
-        if (p == path.size() || path[p] == '/') {
-            std::string part = path.substr(0, p);
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
-}
-
 // What was printed in the session outlives it: a non-empty print file is
 // appended to print.txt in the data directory.
 void keep_print_file(const std::string& print_path) {
     struct stat st;
     if (stat(print_path.c_str(), &st) != 0 || st.st_size == 0) return;
-    std::string dir = data_home();
+    std::string dir = data_dir();
     if (!make_dirs(dir)) return;
     std::string dst = dir + "/print.txt";
     int in = open(print_path.c_str(), O_RDONLY);

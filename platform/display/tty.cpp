@@ -327,8 +327,11 @@ private:
         tcsetattr(fd_, TCSAFLUSH, &saved_);
         active_ = false;
         g_active = 0;
-        // keys held when the terminal went away are let go
-        held_ = 0;
+        // keys held when the terminal went away are let go; keys not yet
+        // taken in are dropped (the host program gets what is typed now)
+        pending_.clear();
+        held_ = held_left_ = held_right_ = pulse_ = 0;
+        hold_until_ = 0;
         apply_shift();
     }
 
