@@ -41,7 +41,7 @@ protected:
         struct winsize ws = {};
         ws.ws_row = 30, ws.ws_col = 100;
         int mfd = -1;
-        ASSERT_EQ(openpty(&mfd, &slave_, nullptr, nullptr, &ws), 0);
+        if (openpty(&mfd, &slave_, nullptr, nullptr, &ws) != 0) GTEST_SKIP() << "no pseudo-terminals here";
         master_ = mfd;
         drain_ = std::thread([this] { drain(); });
     }
@@ -57,7 +57,7 @@ protected:
         done_ = true;
         if (drain_.joinable()) drain_.join();
         if (master_ >= 0) close(master_);
-        close(slave_);
+        if (slave_ >= 0) close(slave_);
     }
 
     void put(int col, int row, const char* s, uint8_t attr) {

@@ -2,6 +2,7 @@
 // (for the terminal front end) and forgotten when something draws over them.
 #include "menu_fixture.h"
 #include "screen/graphics.h"
+#include "screen/window.h"
 
 using menutest::MenuMachine;
 
@@ -24,4 +25,16 @@ TEST_F(Glyphs, TitleIsRememberedAtItsCellAndWipedByAFill) {
     EXPECT_NE(pc98::glyph_at(v, v.page_draw, 3, 39), nullptr);
     EXPECT_EQ(pc98::glyph_at(v, v.page_draw, 3, 41), nullptr);
     EXPECT_EQ(pc98::glyph_at(v, v.page_draw, 3, 43), nullptr);
+}
+// A lamp drawn over a title's first cell wipes that glyph only: the words it
+// writes beside it with an empty mask change no pixel.
+TEST_F(Glyphs, LampWipesOnlyWhatItCovers) {
+    pc98::Video& v = pc98::machine().video;
+    title_put(40, 4, "\x81\x40\x82\x50\x81\x44");  // "　１．"
+    glamp_put(304, 48, 0, 1);
+    EXPECT_EQ(pc98::glyph_at(v, v.page_draw, 3, 39), nullptr);
+    const pc98::GlyphCell* g = pc98::glyph_at(v, v.page_draw, 3, 41);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->j1, 0x23);  // "１" = JIS 2331h
+    EXPECT_EQ(g->j2, 0x31);
 }

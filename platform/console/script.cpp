@@ -215,9 +215,13 @@ struct Engine {
     double deadline = 0;
 
     void start_wait() { deadline = host_seconds() + timeout_s; }
-    bool timed_out() const { return host_seconds() > deadline; }
+    bool timed_out() const { return host_seconds() > deadline || launcher_interrupted(); }
 
     int timeout(const Step& s, const char* what) {
+        if (launcher_interrupted()) {
+            fprintf(stderr, "pc98: %s:%d: interrupted\n", file.c_str(), s.line);
+            return 130;
+        }
         fprintf(stderr, "pc98: %s:%d: %s did not happen within %g s (--timeout)\n", file.c_str(), s.line, what,
                 timeout_s);
         return 4;
@@ -291,11 +295,12 @@ struct Engine {
             if (now >= target) return 0;
             if (sim()) {
                 if (now != last) { last = now; last_move = host_seconds(); }
-                if (child.poll()) { clock_set_us(target); return 0; }
+                // (Setting the clock moves the limit along; it is put back.)
+                if (child.poll()) { clock_set_us(target); hold_at(target); return 0; }
                 if (host_seconds() - last_move > 0.05) {
                     clock_set_us(std::min<int64_t>(target, now + 10000));
+                    hold_at(target);
                     last = clock_now_us();
-                    input_notify();
                 }
                 usleep(500);
             } else {

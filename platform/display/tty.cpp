@@ -155,6 +155,15 @@ struct TCell {
     }
 };
 
+// The colour a graphic colour number shows in, as 0xRRGGBB.
+uint32_t glyph_rgb(const Video& v, uint8_t c) {
+    if (v.mode16) {
+        const uint8_t* p = v.palette[c & 15];
+        return (uint32_t)((p[0] & 15) * 17) << 16 | (uint32_t)((p[1] & 15) * 17) << 8 | (uint32_t)((p[2] & 15) * 17);
+    }
+    return (c & 2 ? 0xFF0000u : 0) | (c & 4 ? 0x00FF00u : 0) | (c & 1 ? 0x0000FFu : 0);
+}
+
 uint32_t average(const uint8_t* rgb, int x0, int y0, int w, int h) {
     if (h <= 0) return 0;
     unsigned r = 0, g = 0, b = 0;
@@ -911,6 +920,26 @@ private:
                         col++;
                     }
                     continue;
+                }
+                // A character drawn on the graphics from the font (a title or
+                // a menu item): the character itself over its two cells, in its
+                // colour on the graphics behind it, where no text stands.
+                if (col < 79) {
+                    const GlyphCell* g = glyph_at(v, v.page_show, row, col);
+                    uint16_t next = (uint16_t)(v.text[(cell + 1) * 2] | v.text[(cell + 1) * 2 + 1] << 8);
+                    if (g && (next == 0x0020 || next == 0) && v.graphics_on) {
+                        const std::string& u = text_jis_utf8(g->j1, g->j2);
+                        t.set(u.data(), u.size());
+                        t.fg = glyph_rgb(v, g->colour);
+                        t.bg = average(gfx_.data(), col * 8, y0, 16, h);
+                        t.flags = (uint8_t)(CELL_WIDE | (surely_wide(first_cp(u)) ? 0 : CELL_UNSURE));
+                        TCell& r = cells_[(size_t)row * 80 + col + 1];
+                        r = t;
+                        r.flags = CELL_RIGHT;
+                        r.set("", 0);
+                        col++;
+                        continue;
+                    }
                 }
                 // graphics (and text-layer blocks) as half blocks
                 int top = h / 2;

@@ -25,7 +25,9 @@ inline int plane_of(uint32_t lin, uint32_t& off) {
 
 inline void plane_write(Machine& m, int plane, uint32_t off, uint8_t v) {
     Video& vd = m.video;
-    if (vd.glyph_pending || vd.glyph_cover[vd.page_draw & 1][off]) glyph_plane_write(vd, off);
+    // (A read-modify-write of a zero byte changes no pixel and wipes nothing.)
+    if (vd.glyph_pending || (vd.glyph_cover[vd.page_draw & 1][off] && (v || (vd.charger_mode & 0xC0) != 0xC0)))
+        glyph_plane_write(vd, off);
     auto& pg = vd.planes[vd.page_draw & 1];
     uint8_t mode = vd.charger_mode;
     if (mode & 0x80) {
@@ -51,8 +53,9 @@ void plane_write_run(Machine& m, int plane, uint32_t off, const uint8_t* s, size
     auto& pg = vd.planes[vd.page_draw & 1];
     if (vd.glyph_pending) glyph_plane_write(vd, off);
     const uint8_t* cov = &vd.glyph_cover[vd.page_draw & 1][off];
+    bool rmw = (vd.charger_mode & 0xC0) == 0xC0;
     for (size_t i = 0; i < n; i++)
-        if (cov[i]) glyph_plane_write(vd, off + (uint32_t)i);
+        if (cov[i] && (s[i] || !rmw)) glyph_plane_write(vd, off + (uint32_t)i);
     uint8_t mode = vd.charger_mode;
     if (!(mode & 0x80)) {
         if (plane == PLANE_INTENSITY && !vd.mode16) return;
@@ -168,6 +171,7 @@ void movedata(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff
 }
 
 void far_read(uint16_t seg, uint16_t off, void* dst, size_t n) {
+    if (n == 0) return;
     uint8_t* s = direct(linear(seg, off), n);
     if (s && (uint32_t)off + n <= 0x10000) { memcpy(dst, s, n); return; }
     uint8_t* d = (uint8_t*)dst;
@@ -175,6 +179,7 @@ void far_read(uint16_t seg, uint16_t off, void* dst, size_t n) {
 }
 
 void far_write(uint16_t seg, uint16_t off, const void* src, size_t n) {
+    if (n == 0) return;
     uint8_t* d = direct(linear(seg, off), n);
     if (d && (uint32_t)off + n <= 0x10000) { memcpy(d, src, n); return; }
     uint32_t poff;
