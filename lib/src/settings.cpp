@@ -52,6 +52,12 @@ void reset_state() {
     lib.date_y = 2;
     lib.clock_colour = 7;
     lib.clock_mode = 0;
+    // the chooser's colours and the frame insets keep their defaults too
+    lib.ch_frame = 6;
+    lib.ch_item = 7;
+    lib.ch_high = 3;
+    lib.inset_h = 4;
+    lib.inset_v = 6;
 }
 
 int16_t read_switches(int argc, char** argv) {
