@@ -163,6 +163,8 @@ TEST_F(Bios, CrtModeSelectsTwentyOrTwentyFiveLines) {
     EXPECT_EQ(int18(0x0B00).al & 1, 1);
     EXPECT_EQ(machine().video.rows, 20);
     EXPECT_EQ(peekb(0, 0x53B), 19);
+    EXPECT_EQ(machine().video.tgdc.lines_per_row, 20);
+    EXPECT_EQ(machine().video.tgdc.cursor_bottom, 19);
     int18(0x0A00);
     EXPECT_EQ(machine().video.rows, 25);
     EXPECT_EQ(peekb(0, 0x53B), 15);

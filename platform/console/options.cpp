@@ -74,11 +74,13 @@ void options_help() {
         "The mouse is the bus mouse. Closing the window ends the session.\n"
         "\n"
         "pc98 demo copies the demo drive into the data directory\n"
-        "($XDG_DATA_HOME/pc98menu or ~/.local/share/pc98menu; files already there are\n"
-        "kept), links the menu's PELMO.EXE to the built one and starts the menu.\n"
+        "($XDG_DATA_HOME/pc98menu or ~/.local/share/pc98menu; a file you changed\n"
+        "there is kept, one you did not follows the demo), links the menu's\n"
+        "PELMO.EXE to the built one and starts the menu.\n"
         "\n"
         "Exit codes: the command line's; with a script 0 (every step held), 2 (bad\n"
-        "option or script line), 3 (failed expectation), 4 (a wait timed out).\n",
+        "option or script line), 3 (failed expectation), 4 (a wait timed out);\n"
+        "130 when interrupted.\n",
         stdout);
 }
 

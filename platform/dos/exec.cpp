@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "dos_internal.h"
@@ -89,6 +91,7 @@ int dos_exec(const std::string& host_exe, const std::string& dos_path, const std
         return -1;
     }
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // a program ends with the one that started it
         for (int fd : fds) {
             int fl = fcntl(fd, F_GETFD);
             if (fl >= 0) fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);

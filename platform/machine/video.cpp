@@ -307,16 +307,24 @@ void video_update_rows(Machine& m) {
         rows = v.lines30_rows;
     v.rows = rows;
     m.low[0x53B] = lines20 ? 19 : 15;
+    uint8_t lpr = lines20 ? 20 : 16;
+    if (v.tgdc.lines_per_row != lpr) {        // the BIOS sets the text GDC up for the new rows
+        v.tgdc.lines_per_row = lpr;
+        v.tgdc.cursor_top = 0;
+        v.tgdc.cursor_bottom = (uint8_t)(lpr - 1);
+    }
     v.frame++;
 }
 
 // ---- set-up -----------------------------------------------------------------------------
 void video_reset(Machine& m) {
     Video& v = m.video;
+    // Analog palette at power-on: each entry shows its planes' colours
+    // (bit 0 blue, bit 1 red, bit 2 green) at full level; 8-15 as 0-7.
     for (int n = 0; n < 16; n++) {
-        v.palette[n][0] = (n & 2) ? 15 : 0;   // red: the default palette,
-        v.palette[n][1] = (n & 4) ? 15 : 0;   // green  entries 8-15 as 0-7
-        v.palette[n][2] = (n & 1) ? 15 : 0;   // blue
+        v.palette[n][0] = (n & 2) ? 15 : 0;
+        v.palette[n][1] = (n & 4) ? 15 : 0;
+        v.palette[n][2] = (n & 1) ? 15 : 0;
     }
     v.crt_mode = 0;
     v.lines30_rows = 25;

@@ -148,7 +148,6 @@ int main(int argc, char** argv) {
     for (unsigned c = 0x80; c <= 0x9F; c++) draw_graphic(ank_graphic_unicode((uint8_t)c), a + c * 16);
 
     // double-byte codes
-    int missing = 0;
     for (unsigned j1 = 0x21; j1 <= 0x7E; j1++)
         for (unsigned j2 = 0x21; j2 <= 0x7E; j2++) {
             uint8_t* g = &img[FONT_KANJI_OFFSET + font_kanji_index((uint8_t)j1, (uint8_t)j2) * 32];
@@ -162,9 +161,8 @@ int main(int argc, char** argv) {
                     for (int r = 0; r < 16; r++) g[r * 2] = cell[r];
                 continue;
             }
-            if (!render(kanji, j1 << 8 | j2, 16, g)) missing++;
+            render(kanji, j1 << 8 | j2, 16, g);   // codes the face lacks stay blank
         }
-    (void)missing;
 
     std::string tmp = std::string(argv[1]) + ".tmp";
     FILE* f = fopen(tmp.c_str(), "wb");
