@@ -13,24 +13,7 @@ const ChooserEntry SHAPES[] = {
     {0, "MOUSE", nullptr}, {1, "1.ARROW", nullptr}, {2, "2.HAND", nullptr}, {3, "3.CROSS", nullptr}, {0, "", nullptr},
 };
 
-class LibChooser : public UiMachine {
-protected:
-    std::vector<uint8_t> shown;
-    void SetUp() override {
-        UiMachine::SetUp();
-        on_first_wait = [this] { shown = text_copy(); };
-    }
-    uint16_t at(int x, int y) const {
-        int o = (y - 1) * 160 + (x - 1) * 2;
-        return (uint16_t)(shown[o] | shown[o + 1] << 8);
-    }
-    uint8_t at_attr(int x, int y) const { return shown[0x2000 + (y - 1) * 160 + (x - 1) * 2]; }
-    std::string text_shown(int x, int y, int n) const {
-        std::string s;
-        for (int i = 0; i < n; i++) s += (char)(at(x + i, y) & 0xFF);
-        return s;
-    }
-};
+class LibChooser : public ShownMachine {};
 
 TEST_F(LibChooser, GeometryAndColours) {
     type_codes({KEY_ESC});

@@ -7,23 +7,8 @@ using namespace uitest;
 
 namespace {
 
-class LibDialog : public UiMachine {
+class LibDialog : public ShownMachine {
 protected:
-    std::vector<uint8_t> shown;  // the screen while the dialog waits
-    void SetUp() override {
-        UiMachine::SetUp();
-        on_first_wait = [this] { shown = text_copy(); };
-    }
-    uint16_t at(int x, int y) const {
-        int o = (y - 1) * 160 + (x - 1) * 2;
-        return (uint16_t)(shown[o] | shown[o + 1] << 8);
-    }
-    uint8_t at_attr(int x, int y) const { return shown[0x2000 + (y - 1) * 160 + (x - 1) * 2]; }
-    std::string text_shown(int x, int y, int n) const {
-        std::string s;
-        for (int i = 0; i < n; i++) s += (char)(at(x + i, y) & 0xFF);
-        return s;
-    }
     // The window's corners are where the rounded frame codes stand.
     void expect_window(int x1, int y1, int x2, int y2) {
         EXPECT_EQ(at(x1, y1), 0x9C) << "top left " << x1 << "," << y1;

@@ -205,6 +205,27 @@ protected:
     }
 };
 
+// The screen as it stood when the program first waited for a key: what a
+// modal window or list showed before it closed again.
+class ShownMachine : public UiMachine {
+protected:
+    std::vector<uint8_t> shown;
+    void SetUp() override {
+        UiMachine::SetUp();
+        on_first_wait = [this] { shown = text_copy(); };
+    }
+    uint16_t at(int x, int y) const {
+        int o = (y - 1) * 160 + (x - 1) * 2;
+        return (uint16_t)(shown[o] | shown[o + 1] << 8);
+    }
+    uint8_t at_attr(int x, int y) const { return shown[0x2000 + (y - 1) * 160 + (x - 1) * 2]; }
+    std::string text_shown(int x, int y, int n) const {
+        std::string s;
+        for (int i = 0; i < n; i++) s += (char)(at(x + i, y) & 0xFF);
+        return s;
+    }
+};
+
 inline UiMachine* UiMachine::self = nullptr;
 inline FarAddr UiMachine::rom18 = 0;
 inline FarAddr UiMachine::rom28 = 0;
