@@ -36,6 +36,7 @@ key x
 wait idle
 key ESC
 wait idle
+snapshot $OUT/ref-quit.png
 key Y
 wait exit
 EOF
@@ -46,7 +47,9 @@ while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); d
 Xvfb ":$n" -screen 0 1400x900x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
 xpid=$!
 ppid=
-trap '[ -n "$ppid" ] && kill $ppid 2>/dev/null; kill $xpid 2>/dev/null || true; rm -rf "$WORK"' EXIT
+# The session ends before the X server does (a window session whose server
+# goes away first can leave its programs behind).
+trap '[ -n "$ppid" ] && { kill $ppid 2>/dev/null; wait $ppid 2>/dev/null; }; kill $xpid 2>/dev/null || true; rm -rf "$WORK"' EXIT
 i=0
 while [ ! -e "/tmp/.X11-unix/X$n" ]; do
     i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
@@ -66,9 +69,9 @@ xdotool windowfocus --sync "$win"
 take() {  # take NAME: the window's picture into $OUT/NAME.png
     rm -f "$shot"
     : > "$shot.req"
-    i=0
+    t=0
     while [ -e "$shot.req" ] || [ ! -s "$shot" ]; do
-        i=$((i + 1)); [ $i -lt 100 ] || { cat "$WORK/out.log" >&2; fail "no screenshot"; }; sleep 0.05
+        t=$((t + 1)); [ $t -lt 100 ] || { cat "$WORK/out.log" >&2; fail "no screenshot"; }; sleep 0.05
     done
     cp "$shot" "$OUT/$1.png"
 }
@@ -88,18 +91,18 @@ differing() {  # differing REF SHOT: pixels of the regions that differ
 }
 # shows NAME REF: waits (10 s) until the window shows what REF shows.
 shows() {
-    i=0
+    w=0
     while :; do
         take "$1"
         d=$(differing "$OUT/$2.png" "$OUT/$1.png")
         [ "$d" = 0 ] && return 0
-        i=$((i + 1)); [ $i -lt 40 ] || fail "the window ($OUT/$1.png) is not $2.png: $d pixels differ"
+        w=$((w + 1)); [ $w -lt 40 ] || fail "the window ($OUT/$1.png) is not $2.png: $d pixels differ"
         sleep 0.25
     done
 }
 click() {  # click X Y: the left button at the machine's pixel (X, Y), held a moment
     xdotool mousemove --window "$win" $(($1 * 2)) $(($2 * 2)) mousedown 1
-    sleep 0.3
+    sleep 0.5
     xdotool mouseup 1
 }
 
@@ -127,11 +130,15 @@ while :; do
 done
 xdotool key --window "$win" x
 shows main-after-fkey ref-main
-# ESC and yes end the session.
+# ESC asks the question (the part of its window right of the calendar is
+# compared), yes ends the session.
 xdotool key --window "$win" Escape
-sleep 0.5
-take quit
-cat "$WORK/out.log" > /tmp/e2e-xo/out.log
+w=0
+while :; do
+    take quit
+    [ "$("$PNGTOOL" diff "$OUT/ref-quit.png" "$OUT/quit.png" 280 144 400 256)" = 0 ] && break
+    w=$((w + 1)); [ $w -lt 40 ] || fail "ESC did not ask the quit question"; sleep 0.25
+done
 xdotool key --window "$win" shift+y
 i=0
 while kill -0 $ppid 2>/dev/null; do
