@@ -4,7 +4,7 @@
 set -e
 cd "$(dirname "$0")/.."
 PKGS="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-libfreetype-dev libpng-dev libsdl2-dev xfonts-shinonome tmux xvfb x11-apps clang \
+libfreetype-dev libpng-dev libsdl2-dev xfonts-shinonome tmux xvfb x11-apps xdotool clang \
 libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do

@@ -130,13 +130,13 @@ while :; do
 done
 xdotool key --window "$win" x
 shows main-after-fkey ref-main
-# ESC asks the question (the part of its window right of the calendar is
+# ESC asks the question (the part of its window over the menu is
 # compared), yes ends the session.
 xdotool key --window "$win" Escape
 w=0
 while :; do
     take quit
-    [ "$("$PNGTOOL" diff "$OUT/ref-quit.png" "$OUT/quit.png" 280 144 400 256)" = 0 ] && break
+    [ "$("$PNGTOOL" diff "$OUT/ref-quit.png" "$OUT/quit.png" 300 160 420 250)" = 0 ] && break
     w=$((w + 1)); [ $w -lt 40 ] || fail "ESC did not ask the quit question"; sleep 0.25
 done
 xdotool key --window "$win" shift+y
