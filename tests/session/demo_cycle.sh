@@ -27,20 +27,20 @@ sj() { printf '%s' "$1" | iconv -f UTF-8 -t SHIFT_JIS; }
   sj 'SUBMENU CN 　二番目の項目'; printf '\r\n'
   printf 'ECHO second\r\n'
 } > "$WORK/item"
-awk -v item="$WORK/item" '
+LC_ALL=C awk -v item="$WORK/item" '
   /TITLE/ { n++; if (n == 3) { while ((getline l < item) > 0) print l } }
   { print }' "$MENU/MENU.DAT" > "$WORK/menu.dat"
 cp "$WORK/menu.dat" "$MENU/MENU.DAT"
 # Function key f.5 runs a host command that writes another file.
-awk '
+LC_ALL=C awk '
   /FUNC/ { n++; print; if (n == 5) printf "sh -c %cecho fkey | tee -a fmarker%c\r\n", 39, 39; next }
   n != 5 { print }' "$MENU/FKEY.DAT" > "$WORK/fkey.dat"
 cp "$WORK/fkey.dat" "$MENU/FKEY.DAT"
 # What the editor will find on its lines (1-based line numbers).
-item3_line=$(grep -an TITLE "$MENU/MENU.DAT" | sed -n 3p | cut -d: -f1)
-entry2_line=$(grep -an SUBMENU "$MENU/MENU.DAT" | awk -F: -v t="$item3_line" '$1 > t' | sed -n 2p | cut -d: -f1)
-cale_line=$(grep -an calendar "$MENU/CALE.DAT" | sed -n 1p | cut -d: -f1)
-key12_line=$(grep -an FUNC "$MENU/FKEY.DAT" | sed -n 12p | cut -d: -f1)
+item3_line=$(LC_ALL=C grep -an TITLE "$MENU/MENU.DAT" | sed -n 3p | cut -d: -f1)
+entry2_line=$(LC_ALL=C grep -an SUBMENU "$MENU/MENU.DAT" | LC_ALL=C awk -F: -v t="$item3_line" '$1 > t' | sed -n 2p | cut -d: -f1)
+cale_line=$(LC_ALL=C grep -an calendar "$MENU/CALE.DAT" | sed -n 1p | cut -d: -f1)
+key12_line=$(LC_ALL=C grep -an FUNC "$MENU/FKEY.DAT" | sed -n 12p | cut -d: -f1)
 
 # The editor records its arguments; when asked to (a file with the new
 # line), it replaces the line it was opened at, as a user would.
@@ -50,7 +50,7 @@ cat > "$WORK/ed.sh" <<EOF
 echo "\$*" >> "$WORK/editor.log"
 if [ -f "$WORK/edit-next" ]; then
     n=\${1#+}
-    awk -v n="\$n" -v f="$WORK/edit-next" 'NR == n { getline l < f; print l; next } { print }' "\$2" > "$WORK/edited"
+    LC_ALL=C awk -v n="\$n" -v f="$WORK/edit-next" 'NR == n { getline l < f; print l; next } { print }' "\$2" > "$WORK/edited"
     cat "$WORK/edited" > "\$2"
     rm -f "$WORK/edit-next"
 fi
@@ -130,7 +130,7 @@ cmp -s "$WORK/editor.log" "$WORK/editor.want" ||
 $(cat "$WORK/editor.log")
 instead of
 $(cat "$WORK/editor.want")"
-[ "$(sed -n "${item3_line}p" "$MENU/MENU.DAT")" = "$(cat "$WORK/newtitle")" ] || fail "the edit is not in MENU.DAT"
+[ "$(LC_ALL=C sed -n "${item3_line}p" "$MENU/MENU.DAT")" = "$(cat "$WORK/newtitle")" ] || fail "the edit is not in MENU.DAT"
 # The end: the two-line batch file, no work files, the remembered item 3.
 [ "$(unix "$DRIVE/MENU.BAT")" = "$(printf '@echo off\nPELMO.EXE')" ] || fail "MENU.BAT: $(unix "$DRIVE/MENU.BAT")"
 [ -z "$(ls "$DRIVE/TMP")" ] || fail "work files left: $(ls "$DRIVE/TMP")"

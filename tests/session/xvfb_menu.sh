@@ -15,7 +15,7 @@ DRIVE=$XDG_DATA_HOME/pc98menu/C
 # submenu, the memo table opened by a click on the calendar.
 printf 'wait idle\nkey ESC\nwait idle\nkey Y\nwait exit\n' > "$WORK/s0"
 "$PC98" demo --display none --script "$WORK/s0" || fail "the first demo session ended with $?"
-awk '
+LC_ALL=C awk '
   /FUNC/ { n++; print; if (n == 9) printf "ECHO mouse-ran-f9\r\nPAUSE\r\n"; next }
   n != 9 { print }' "$DRIVE/MENU/FKEY.DAT" > "$WORK/fkey.dat"
 cp "$WORK/fkey.dat" "$DRIVE/MENU/FKEY.DAT"
