@@ -30,7 +30,7 @@ static void BM_RenderFullFrame(benchmark::State& state) {
             c[0] = (uint8_t)('!' + cell % 90);
             c[1] = 0;
         }
-        v.text[0x2000 + cell * 2] = (uint8_t)(0x21 + ((cell * 37) & 0xDE) | 1);
+        v.text[0x2000 + cell * 2] = (uint8_t)((0x21 + ((cell * 37) & 0xDE)) | 1);
     }
     v.cursor_shown = 1;
     std::vector<uint8_t> rgb((size_t)SCREEN_W * SCREEN_H * 3);

@@ -72,7 +72,9 @@ TEST(BatchRewrite, KilledAtRandomMomentsLosesNothing) {
         // Killed between the commit's two renames: the new text is whole in
         // the temporary file. (A rewrite that starts with the batch file
         // already gone leaves the older text in the backup.)
-        if (bat < 0 && prev_bat >= 0) ASSERT_GE(tmp, 0) << "round " << round << ": batch file gone and no whole new text";
+        if (bat < 0 && prev_bat >= 0) {
+            ASSERT_GE(tmp, 0) << "round " << round << ": batch file gone and no whole new text";
+        }
         prev_bat = bat;
     }
 }

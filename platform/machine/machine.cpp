@@ -146,10 +146,18 @@ FarAddr rom_address(uint8_t n) { return make_far(ROM_SEG, (uint16_t)(n * 4)); }
 static int64_t host_local_us() {
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    time_t t = ts.tv_sec;
-    struct tm lt;
-    localtime_r(&t, &lt);
-    return ((int64_t)ts.tv_sec + lt.tm_gmtoff) * 1000000 + ts.tv_nsec / 1000;
+    // The zone's offset is looked up once a second: the display status
+    // reads ask for the time thousands of times a frame.
+    thread_local time_t last_sec = -1;
+    thread_local long gmtoff = 0;
+    if (ts.tv_sec != last_sec) {
+        time_t t = ts.tv_sec;
+        struct tm lt;
+        localtime_r(&t, &lt);
+        gmtoff = lt.tm_gmtoff;
+        last_sec = ts.tv_sec;
+    }
+    return ((int64_t)ts.tv_sec + gmtoff) * 1000000 + ts.tv_nsec / 1000;
 }
 
 int64_t clock_now_us() {
@@ -212,10 +220,17 @@ void machine_idle() {
         else clock_advance_us(1000);
         return;
     }
-    // Real time: sleep until input arrives or a short tick passes, so a
-    // polling program costs almost nothing while it waits.
+    // Real time: sleep until input arrives (a key or the mouse wakes the
+    // program at once) or a display tick about 40 ms on, just before a
+    // vertical retrace (which a polling loop waits for next). A program that
+    // polls an idle keyboard then runs about 20 times a second and costs
+    // almost nothing.
     uint32_t seq = m.input.seq.load();
-    struct timespec to = {0, 10 * 1000 * 1000};
+    int64_t now = clock_now_us();
+    int64_t wait = next_vretrace_us(now + 40000) - 300 - now;
+    if (wait < 200) wait = 200;
+    if (wait > 60000) wait = 60000;
+    struct timespec to = {0, (long)wait * 1000};
     futex_wait(&m.input.seq, seq, &to);
 }
 

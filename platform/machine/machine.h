@@ -272,6 +272,8 @@ void clock_advance_us(int64_t d);  // simulated: advances; real: sleeps
 // Idle: called by empty key polls and the DOS idle call. Simulated time
 // advances a small step; real time sleeps until input or a short tick.
 void machine_idle();
+// Machine time of the next start of the vertical retrace after t.
+int64_t next_vretrace_us(int64_t t);
 // Signal that input arrived (front end); wakes idle programs.
 void input_notify();
 

@@ -28,6 +28,15 @@ bool hblank_at(int64_t t) {
     return p >= HBLANK_FROM;
 }
 
+int64_t next_vretrace_us(int64_t t) {
+    // Frame f starts at f / rate; its retrace at (f + (1000 - permille)/1000) / rate.
+    __int128 x = (__int128)t * VSYNC_MILLIHZ;                  // in 1e-9 frames
+    __int128 f = x / 1000000000;
+    __int128 start = f * 1000000000 + (__int128)(1000 - VRETRACE_PERMILLE) * 1000000;
+    if (start <= x) start += 1000000000;
+    return (int64_t)((start + VSYNC_MILLIHZ - 1) / VSYNC_MILLIHZ);
+}
+
 // First whole microsecond after t at which the blanking signal changes.
 static int64_t next_hblank_edge(int64_t t) {
     __int128 x = (__int128)t * HSYNC_HZ;                        // in 1e-6 lines
