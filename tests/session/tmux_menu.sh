@@ -52,6 +52,7 @@ click() {
 
 # The main screen.
 wait_for 'retract OK'
+wait_for 'DIR +DATE +DF'  # the labels come with the first pass that finds no key
 pane > "$WORK/main.txt"
 for p in 'Ver 6\.90 \(C\)96 PELMO Works' 'page 1/2' 'Sun +Mon +Tue +Wed +Thu +Fri +Sat' \
          '[0-9]{4}/[0-9]{2}/[0-9]{2}\((Sun|Mon|Tue|Wed|Thu|Fri|Sat)\)[0-9]{2}:[0-9]{2}:[0-9]{2}' \
@@ -101,6 +102,7 @@ wait_for 'mouse-ran-f9'
 wait_for 'Press any key'
 tm send-keys -t t x
 wait_for 'retract OK'
+wait_for 'DIR +DATE +DF'  # the labels come with the first pass that finds no key
 wait_gone 'mouse-ran-f9'
 
 # ESC and yes: the session ends.
