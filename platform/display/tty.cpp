@@ -294,8 +294,9 @@ public:
                 feed_keys(now);
             }
             if (now >= next_frame) {
-                if (m.video.frame != frame_seen_) frame_seen_ = m.video.frame, active_at_ = now;
-                if (active_) update(m, now);
+                // "Active" means the picture really changed: a program that
+                // rewrites the same pixels keeps the slower rate.
+                if (active_ && update(m, now)) active_at_ = now;
                 // 30 frames a second while things happen, 15 when all is still
                 next_frame = now + (now - active_at_ < 2000000 ? 33000 : 66000);
             }
@@ -1132,7 +1133,6 @@ private:
     std::string inbuf_;
     int64_t esc_since_ = 0;
     int64_t active_at_ = 0;
-    uint32_t frame_seen_ = 0;
 
     // keyboard state
     std::deque<Pending> pending_;

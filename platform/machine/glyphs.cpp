@@ -31,6 +31,7 @@ void forget(Video& v, int page, GlyphCell& g) {
     if (!g.j1) return;
     cover(v, page, g, -1);
     g.j1 = 0;
+    if (v.glyph_count[page]) v.glyph_count[page]--;
 }
 
 uint8_t tile_colour(const Video& v) {
@@ -73,6 +74,7 @@ void glyph_plane_write(Video& v, uint32_t off) {
                 forget(v, page, cell);
                 cell = g;
                 cover(v, page, cell, +1);
+                v.glyph_count[page]++;
             }
             v.glyph_pending = 2;
         }

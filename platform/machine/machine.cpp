@@ -38,8 +38,8 @@ void init_lock(Machine& m) {
 // Registers every device's ports and every platform routine, then points the
 // vector table at them. Runs in each process.
 void wire_process() {
-    if (!g_process) g_process = new Process();
-    memset(g_process->conv, 0, sizeof g_process->conv);
+    if (!g_process) g_process = new Process();                   // zeroed already
+    else memset(g_process->conv, 0, sizeof g_process->conv);
     g_process->cli_depth = 0;
     g_process->nhandlers = 0;
     memset(g_rom, 0, sizeof g_rom);
@@ -221,15 +221,15 @@ void machine_idle() {
         return;
     }
     // Real time: sleep until input arrives (a key or the mouse wakes the
-    // program at once) or a display tick about 40 ms on, just before a
+    // program at once) or a display tick about 60 ms on, just before a
     // vertical retrace (which a polling loop waits for next). A program that
-    // polls an idle keyboard then runs about 20 times a second and costs
+    // polls an idle keyboard then runs about 15 times a second and costs
     // almost nothing.
     uint32_t seq = m.input.seq.load();
     int64_t now = clock_now_us();
-    int64_t wait = next_vretrace_us(now + 40000) - 300 - now;
+    int64_t wait = next_vretrace_us(now + 60000) - 300 - now;
     if (wait < 200) wait = 200;
-    if (wait > 60000) wait = 60000;
+    if (wait > 80000) wait = 80000;
     struct timespec to = {0, (long)wait * 1000};
     futex_wait(&m.input.seq, seq, &to);
 }

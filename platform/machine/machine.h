@@ -127,6 +127,7 @@ struct Video {
     // terminal) can show them as characters. See glyphs.cpp.
     GlyphCell glyphs[2][30][80];
     uint8_t glyph_cover[2][PLANE_SIZE];          // bytes under a remembered glyph (count)
+    uint16_t glyph_count[2] = {};                // glyphs remembered on each page
     uint8_t glyph_pending = 0;                   // a glyph read from the CG is being written
     uint8_t glyph_j1 = 0, glyph_j2 = 0;
 };

@@ -52,10 +52,12 @@ void plane_write_run(Machine& m, int plane, uint32_t off, const uint8_t* s, size
     Video& vd = m.video;
     auto& pg = vd.planes[vd.page_draw & 1];
     if (vd.glyph_pending) glyph_plane_write(vd, off);
-    const uint8_t* cov = &vd.glyph_cover[vd.page_draw & 1][off];
-    bool rmw = (vd.charger_mode & 0xC0) == 0xC0;
-    for (size_t i = 0; i < n; i++)
-        if (cov[i] && (s[i] || !rmw)) glyph_plane_write(vd, off + (uint32_t)i);
+    if (vd.glyph_count[vd.page_draw & 1]) {
+        const uint8_t* cov = &vd.glyph_cover[vd.page_draw & 1][off];
+        bool rmw = (vd.charger_mode & 0xC0) == 0xC0;
+        for (size_t i = 0; i < n; i++)
+            if (cov[i] && (s[i] || !rmw)) glyph_plane_write(vd, off + (uint32_t)i);
+    }
     uint8_t mode = vd.charger_mode;
     if (!(mode & 0x80)) {
         if (plane == PLANE_INTENSITY && !vd.mode16) return;
