@@ -446,6 +446,9 @@ private:
     void mouse() {
         int x = 0, y = 0;
         Uint32 b = SDL_GetMouseState(&x, &y);
+        // Outside the window (no button held there) the machine's mouse stays
+        // where it was, instead of jumping to an edge.
+        if (SDL_GetMouseFocus() != win_ && !(b & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))) return;
         int px = dst_w_ > 0 ? (x - dst_x_) * SCREEN_W / dst_w_ : x;
         int py = dst_h_ > 0 ? (y - dst_y_) * SCREEN_H / dst_h_ : y;
         uint8_t buttons = (uint8_t)(((b & SDL_BUTTON_LMASK) ? 1 : 0) | ((b & SDL_BUTTON_RMASK) ? 2 : 0));
