@@ -172,9 +172,8 @@ public:
             now = mono_us();
             if (now >= next_frame) {
                 buzzer(m, now);
-                // the machine changing (not a blink) counts as activity
-                if (m.video.frame != frame_seen_) frame_seen_ = m.video.frame, active_at_ = now;
-                show(m, now);
+                // a picture that really changed counts as activity
+                if (show(m, now)) active_at_ = now;
                 // 60 frames a second while things happen, 20 when all is still
                 next_frame = now + (now - active_at_ < 2000000 ? 16666 : 50000);
             }
@@ -224,6 +223,15 @@ private:
         Key key{m.video.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blink_phase_on(now)};
         // A full check at least once a second catches writes the frame counter missed.
         if (drawn_ && key == last_ && now_mono - last_draw_ < 1000000 && !exposed_) return false;
+        // Programs rewrite the same pixels all the time (a clock redraws its
+        // hands every pass): compose only when what is shown really changed.
+        Key same = key;
+        same.frame = last_.frame;
+        bool unchanged = content_same(m);
+        if (drawn_ && unchanged && same == last_ && now_mono - last_draw_ < 1000000 && !exposed_) {
+            last_ = key;
+            return false;
+        }
         last_ = key;
         last_draw_ = now_mono;
         // The host's cursor stays out of the way while the program shows its pointer.
@@ -245,6 +253,31 @@ private:
         drawn_ = true;
         return true;
     }
+
+    // True when the page shown, the text, palettes, modes and the pointer equal the copy
+    // kept from the last call (which it then replaces).
+    bool content_same(const Machine& m) {
+        const Video& v = m.video;
+        size_t n = 0;
+        auto add = [&](const void* p, size_t len) {
+            if (content_.size() < n + len) content_.resize(n + len);
+            bool eq = memcmp(content_.data() + n, p, len) == 0;
+            if (!eq) memcpy(content_.data() + n, p, len);
+            n += len;
+            return eq;
+        };
+        bool same = add(v.planes[v.page_show & 1], sizeof v.planes[0]);
+        same &= add(v.text, sizeof v.text);
+        same &= add(v.palette, sizeof v.palette);
+        same &= add(v.digital, sizeof v.digital);
+        uint8_t modes[8] = {v.mode16, v.graphics_on, v.text_on, v.page_show, v.rows,
+                            v.cursor_shown, (uint8_t)v.cursor_offset, (uint8_t)(v.cursor_offset >> 8)};
+        same &= add(modes, sizeof modes);
+        same &= add(&v.tgdc, sizeof v.tgdc);
+        same &= add(&m.input.pointer, sizeof m.input.pointer);
+        return same;
+    }
+    std::vector<uint8_t> content_;
 
     // Where the picture goes in the window: scaled to fit, aspect kept, centred.
     void place(int w, int h) {
@@ -466,7 +499,6 @@ private:
     Key last_{};
     bool drawn_ = false, exposed_ = true;
     int64_t last_draw_ = 0, active_at_ = 0;
-    uint32_t frame_seen_ = 0;
     int host_cursor_ = SDL_ENABLE;
     uint32_t buzzer_seen_ = 0;
     bool kana_ = false;
