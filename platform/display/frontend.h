@@ -2,6 +2,7 @@
 // alone, and the characters of text cells.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "display.h"
 
@@ -22,6 +23,13 @@ void render_graphics(const Machine& m, uint8_t* rgb);
 // The text layer (with the cursor) over what rgb holds; nothing when the
 // text display is off.
 void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor);
+// What the picture is made of: the page shown, the text, palettes, modes,
+// the cursor, the pointer and the glyphs remembered on the page. True when
+// it equals `copy` (kept by the caller from its last call), which it then
+// replaces. Programs rewrite the same pixels all the time (a clock redraws
+// its hands every pass); the front ends compose only real changes.
+bool picture_unchanged(const Machine& m, std::vector<uint8_t>& copy);
+
 // Blink phase of the text and the cursor at machine time now_us.
 inline bool blink_phase_on(int64_t now_us) { return (now_us / 533333) % 2 == 0; }
 

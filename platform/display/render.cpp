@@ -182,4 +182,29 @@ void render_frame(const Machine& m, uint8_t* rgb, int64_t now_us) {
     render_text_layer(m, rgb, now_us, true);
 }
 
+bool picture_unchanged(const Machine& m, std::vector<uint8_t>& copy) {
+    const Video& v = m.video;
+    size_t n = 0;
+    bool same = true;
+    auto add = [&](const void* p, size_t len) {
+        if (copy.size() < n + len) copy.resize(n + len);
+        if (memcmp(copy.data() + n, p, len) != 0) {
+            memcpy(copy.data() + n, p, len);
+            same = false;
+        }
+        n += len;
+    };
+    add(v.planes[v.page_show & 1], sizeof v.planes[0]);
+    add(v.text, sizeof v.text);
+    add(v.palette, sizeof v.palette);
+    add(v.digital, sizeof v.digital);
+    uint8_t modes[8] = {v.mode16, v.graphics_on, v.text_on, v.page_show, v.rows,
+                        v.cursor_shown, (uint8_t)v.cursor_offset, (uint8_t)(v.cursor_offset >> 8)};
+    add(modes, sizeof modes);
+    add(&v.tgdc, sizeof v.tgdc);
+    add(&m.input.pointer, sizeof m.input.pointer);
+    add(v.glyphs[v.page_show & 1], sizeof v.glyphs[0]);
+    return same;
+}
+
 }  // namespace pc98

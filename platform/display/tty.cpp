@@ -827,9 +827,7 @@ private:
             flush();
             return false;
         }
-        // Programs rewrite the same pixels and cells all the time (a clock
-        // redraws its hands every pass): only a real change is composed.
-        bool same_content = content_same(v);
+        bool same_content = picture_unchanged(m, content_);
         if (!shadow_.empty() && same_content && !full_check) {
             Key k = key;
             k.frame = last_key_.frame;
@@ -849,27 +847,6 @@ private:
         return wrote;
     }
 
-    // What the picture is made of: the page shown, the text, palettes and
-    // modes, the glyphs remembered on the page. True when it equals the copy
-    // kept from the last call (which it then replaces).
-    bool content_same(const Video& v) {
-        size_t n = 0;
-        auto add = [&](const void* p, size_t len) {
-            if (content_.size() < n + len) content_.resize(n + len);
-            bool eq = memcmp(content_.data() + n, p, len) == 0;
-            if (!eq) memcpy(content_.data() + n, p, len);
-            n += len;
-            return eq;
-        };
-        bool same = add(v.planes[v.page_show & 1], sizeof v.planes[0]);
-        same &= add(v.text, sizeof v.text);
-        same &= add(v.palette, sizeof v.palette);
-        same &= add(v.digital, sizeof v.digital);
-        uint8_t modes[4] = {v.mode16, v.graphics_on, v.text_on, v.page_show};
-        same &= add(modes, sizeof modes);
-        same &= add(v.glyphs[v.page_show & 1], sizeof v.glyphs[0]);
-        return same;
-    }
     std::vector<uint8_t> content_;
 
     struct Key {

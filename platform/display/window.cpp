@@ -223,11 +223,9 @@ private:
         Key key{m.video.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blink_phase_on(now)};
         // A full check at least once a second catches writes the frame counter missed.
         if (drawn_ && key == last_ && now_mono - last_draw_ < 1000000 && !exposed_) return false;
-        // Programs rewrite the same pixels all the time (a clock redraws its
-        // hands every pass): compose only when what is shown really changed.
         Key same = key;
         same.frame = last_.frame;
-        bool unchanged = content_same(m);
+        bool unchanged = picture_unchanged(m, content_);
         if (drawn_ && unchanged && same == last_ && now_mono - last_draw_ < 1000000 && !exposed_) {
             last_ = key;
             return false;
@@ -254,29 +252,6 @@ private:
         return true;
     }
 
-    // True when the page shown, the text, palettes, modes and the pointer equal the copy
-    // kept from the last call (which it then replaces).
-    bool content_same(const Machine& m) {
-        const Video& v = m.video;
-        size_t n = 0;
-        auto add = [&](const void* p, size_t len) {
-            if (content_.size() < n + len) content_.resize(n + len);
-            bool eq = memcmp(content_.data() + n, p, len) == 0;
-            if (!eq) memcpy(content_.data() + n, p, len);
-            n += len;
-            return eq;
-        };
-        bool same = add(v.planes[v.page_show & 1], sizeof v.planes[0]);
-        same &= add(v.text, sizeof v.text);
-        same &= add(v.palette, sizeof v.palette);
-        same &= add(v.digital, sizeof v.digital);
-        uint8_t modes[8] = {v.mode16, v.graphics_on, v.text_on, v.page_show, v.rows,
-                            v.cursor_shown, (uint8_t)v.cursor_offset, (uint8_t)(v.cursor_offset >> 8)};
-        same &= add(modes, sizeof modes);
-        same &= add(&v.tgdc, sizeof v.tgdc);
-        same &= add(&m.input.pointer, sizeof m.input.pointer);
-        return same;
-    }
     std::vector<uint8_t> content_;
 
     // Where the picture goes in the window: scaled to fit, aspect kept, centred.
