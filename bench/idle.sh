@@ -22,35 +22,14 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/pc98-bench-XXXXXX")
 SOCK="pc98-bench-$$"
 cleanup() { tmux -L "$SOCK" kill-server 2>/dev/null || true; [ -n "${bgpid:-}" ] && kill "$bgpid" 2>/dev/null || true; rm -rf "$WORK"; }
 trap cleanup EXIT
-TCK=$(getconf CLK_TCK)
+. bench/cpu.sh
 status=0
 
-# CPU ticks (user + system) of a process and all its descendants.
-tree_ticks() {
-    cat /proc/[0-9]*/stat 2>/dev/null | awk -v root="$1" '
-        {
-            pid = $1; line = $0
-            sub(/^[0-9]+ \(.*\) /, "", line)   # the name may hold blanks
-            split(line, f, " ")
-            ppid[pid] = f[2]; ticks[pid] = f[12] + f[13]
-        }
-        END {
-            n = 0; keep[root] = 1
-            do { changed = 0
-                 for (p in ppid) if (!(p in keep) && (ppid[p] in keep)) { keep[p] = 1; changed = 1 }
-            } while (changed)
-            for (p in keep) n += ticks[p]
-            print n
-        }'
-}
 
 # measure_cpu LABEL PID [info]: percent of one core over the measured
 # seconds (with "info" reported, not held to the target).
 measure_cpu() {
-    t0=$(tree_ticks "$2")
-    sleep "$SECONDS_MEASURED"
-    t1=$(tree_ticks "$2")
-    pct=$(awk -v a="$t0" -v b="$t1" -v hz="$TCK" -v s="$SECONDS_MEASURED" 'BEGIN { printf "%.2f", (b - a) * 100 / (hz * s) }')
+    pct=$(cpu_over "$2")
     ok=$(awk -v p="$pct" 'BEGIN { print (p < 1.0) ? "ok" : "OVER" }')
     if [ "${3:-}" = info ]; then
         echo "$1: ${pct} % of one core over ${SECONDS_MEASURED} s"

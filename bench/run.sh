@@ -62,34 +62,8 @@ set -- $(figure BM_menu_cycle)
 [ "${1:-error}" != error ] || { cat "$WORK/bench.err" >&2; echo "BM_menu_cycle did not run" >&2; exit 2; }
 report "full cycle, RETURN on a 'true' entry to the settled menu: $1 ms (target < 100 ms)" "$1" 100
 
-# 3. Idle at the main menu. CPU ticks (user + system) of a process and all
-# its descendants, from /proc.
-TCK=$(getconf CLK_TCK)
-tree_ticks() {
-    cat /proc/[0-9]*/stat 2>/dev/null | awk -v root="$1" '
-        {
-            pid = $1; line = $0
-            sub(/^[0-9]+ \(.*\) /, "", line)   # the name may hold blanks
-            split(line, f, " ")
-            ppid[pid] = f[2]; ticks[pid] = f[12] + f[13]
-        }
-        END {
-            keep[root] = 1
-            do { changed = 0
-                 for (p in ppid) if (!(p in keep) && (ppid[p] in keep)) { keep[p] = 1; changed = 1 }
-            } while (changed)
-            n = 0
-            for (p in keep) n += ticks[p]
-            print n
-        }'
-}
-# cpu_over PID: percent of one core the process tree used over the measured seconds.
-cpu_over() {
-    t0=$(tree_ticks "$1")
-    sleep "$SECONDS_MEASURED"
-    t1=$(tree_ticks "$1")
-    awk -v a="$t0" -v b="$t1" -v hz="$TCK" -v s="$SECONDS_MEASURED" 'BEGIN { printf "%.2f", (b - a) * 100 / (hz * s) }'
-}
+# 3. Idle at the main menu.
+. bench/cpu.sh
 # The menu is settled once its clock has been running a while.
 SETTLE=3
 
