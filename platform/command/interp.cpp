@@ -455,7 +455,7 @@ void cmd_cd(const std::string& args) {
     std::string a = trim(args);
     if (a.empty() || (a.size() == 2 && a[1] == ':')) {
         int d = a.empty() ? -1 : toupper((unsigned char)a[0]) - 'A';
-        if (d >= 0 && (d > 25 || !dos_drive_mapped(d))) { errmsg("Invalid drive specification"); return; }
+        if (d >= 0 && (d > 25 || !dos_drive_mapped(d))) { errmsg("Invalid drive"); return; }
         out(dos_cwd_string(d) + "\n");
         return;
     }
@@ -680,7 +680,7 @@ void cmd_dir(const std::string& args) {
     }
     DosPath where;
     uint16_t rc = dos_resolve(pat.c_str(), where);
-    if (rc == DOSERR_INVALID_DRIVE) { errmsg("Invalid drive specification"); return; }
+    if (rc == DOSERR_INVALID_DRIVE) { errmsg("Invalid drive"); return; }
     std::string dir = where.dos;
     size_t bs = dir.rfind('\\');
     if (bs != std::string::npos) dir = bs <= 2 ? dir.substr(0, 3) : dir.substr(0, bs);
@@ -852,7 +852,7 @@ void execute(std::string line) {
     }
     if (line.size() == 2 && line[1] == ':' && isalpha((unsigned char)line[0])) {
         int d = toupper((unsigned char)line[0]) - 'A';
-        if (!dos_set_current_drive(d)) errmsg("Invalid drive specification");
+        if (!dos_set_current_drive(d)) errmsg("Invalid drive");
         return;
     }
     std::string tail;

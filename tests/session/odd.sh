@@ -26,7 +26,7 @@ expect Label not found
 expect-not not after the missing label
 expect Syntax error
 expect Invalid directory
-expect Invalid drive specification
+expect Invalid drive
 expect File not found
 expect after shifts []
 screen $WORK/screen.txt
