@@ -11,12 +11,14 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/bios/keyboard.h"
 #include "platform/dos/dos.h"
+#include "support/temp_drive.h"
 #include "platform/hw.h"
 #include "platform/machine/machine.h"
 #include "screen/state.h"
@@ -38,7 +40,8 @@ struct ScriptEnd : std::runtime_error {
 class UiMachine : public ::testing::Test {
 protected:
     pc98::Config cfg;
-    std::string dir;
+    std::unique_ptr<testsupport::TempDrive> drive;
+    std::string dir;  // host directory of C:
     std::deque<Key> script;
     int empty_after_end = 0;
     std::function<void()> on_first_wait;  // runs once when the program first waits; keys follow
@@ -53,26 +56,19 @@ protected:
     void TearDown() override {
         setvect(0x18, rom18);
         setvect(0x28, rom28);
-        pc98::dos_process_end();
         self = nullptr;
-        if (!dir.empty()) {
-            std::string cmd = "rm -rf '" + dir + "'";
-            if (std::system(cmd.c_str()) != 0) {}
-        }
+        drive.reset();
     }
 
     void start() {
-        pc98::machine_create_local(cfg);
+        testsupport::TempDriveOptions opt;
+        opt.cfg = cfg;
+        opt.dos_path = "C:\\PELMO.EXE";
+        opt.env = {"COMSPEC=Z:\\COMMAND.COM", "TMP=C:\\"};
+        drive = std::make_unique<testsupport::TempDrive>(opt);
+        dir = drive->root();
         pc98::machine().clock.mode = pc98::CLOCK_SIM;
         pc98::clock_set_us(946684800LL * 1000000);  // 2000-01-01 00:00
-        char tmpl[] = "/tmp/lib2testXXXXXX";
-        dir = mkdtemp(tmpl);
-        pc98::dos_map_drive(2, dir.c_str(), false);
-        pc98::dos_set_current_drive(2);
-        pc98::DosStart st;
-        st.dos_path = "C:\\PELMO.EXE";
-        st.env = {"COMSPEC=Z:\\COMMAND.COM", "TMP=C:\\"};
-        pc98::dos_process_start(st);
 
         memset(&lib, 0, sizeof lib);
         lib.graphics = 0;

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include <memory>
+
 #include "platform/dos/dos.h"
+#include "support/temp_drive.h"
 #include "platform/machine/machine.h"
 #include "screen/graphics.h"
 #include "screen/state.h"
@@ -34,7 +37,8 @@ inline int64_t civil_us(int y, int mo, int d, int h, int mi, int s)
 class MenuMachine : public ::testing::Test {
 protected:
     pc98::Config cfg;
-    std::string dir;
+    std::unique_ptr<testsupport::TempDrive> drive;
+    std::string dir;  // host directory of C:
 
     void SetUp() override
     {
@@ -42,25 +46,18 @@ protected:
     }
     void TearDown() override
     {
-        pc98::dos_process_end();
-        if (!dir.empty()) {
-            std::string cmd = "rm -rf '" + dir + "'";
-            if (std::system(cmd.c_str()) != 0) {
-            }
-        }
+        drive.reset();
     }
 
     void machine_start()
     {
-        pc98::machine_create_local(cfg);
-        char tmpl[] = "/tmp/menutestXXXXXX";
-        dir = mkdtemp(tmpl);
-        pc98::dos_map_drive(2, dir.c_str(), false);
-        pc98::dos_set_current_drive(2);
-        pc98::DosStart st;
-        st.dos_path = "C:\\PELMO.EXE";
-        st.env = {"COMSPEC=Z:\\COMMAND.COM", "TMP=C:\\"};
-        pc98::dos_process_start(st);
+        testsupport::TempDriveOptions opt;
+        opt.cfg = cfg;
+        opt.dos_path = "C:\\PELMO.EXE";
+        opt.env = {"COMSPEC=Z:\\COMMAND.COM", "TMP=C:\\"};
+        drive.reset();
+        drive = std::make_unique<testsupport::TempDrive>(opt);
+        dir = drive->root();
         tfile_init();
         lib.graphics = 1;
         lib.rows = 25;
