@@ -5,7 +5,7 @@
 // pixels of the draw page. See dos.h for the calls and their parameters.
 #include <utility>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 
