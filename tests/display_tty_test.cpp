@@ -27,6 +27,11 @@ namespace {
 class DisplayTty : public ::testing::Test {
 protected:
     void SetUp() override {
+        // a UTF-8 xterm with direct colour
+        setenv("TERM", "xterm-256color", 1);
+        setenv("COLORTERM", "truecolor", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("NO_COLOR");
         machine_create_local(Config{});
         Video& v = machine().video;
         for (int i = 0; i < 4000; i += 2) {
@@ -205,17 +210,20 @@ TEST_F(DisplayTty, KittyProtocolKeepsShiftByteCurrent) {
 
 TEST_F(DisplayTty, MouseReports) {
     start();
+    // the 80x25 picture centred in the 100x30 terminal: columns 11-90, rows 3-27
     const Mouse& ms = machine().input.mouse;
-    type("\x1b[<0;11;6M");
+    type("\x1b[<0;21;8M");
     EXPECT_TRUE(eventually([&] { return ms.buttons == 1; }));
-    EXPECT_EQ(ms.x, 84);  // centre of column 11, row 6
+    EXPECT_EQ(ms.x, 84);  // centre of text column 11, row 6
     EXPECT_EQ(ms.y, 88);
-    type("\x1b[<35;80;25M");  // motion without buttons? keeps the left button until released
+    type("\x1b[<35;90;27M");  // motion without buttons? keeps the left button until released
     EXPECT_TRUE(eventually([&] { return ms.x == 636 && ms.y == 392; }));
-    type("\x1b[<0;80;25m");
+    type("\x1b[<0;90;27m");
     EXPECT_TRUE(eventually([&] { return ms.buttons == 0; }));
-    type("\x1b[<2;1;1M");
+    type("\x1b[<2;11;3M");
     EXPECT_TRUE(eventually([&] { return ms.buttons == 2 && ms.x == 4 && ms.y == 8; }));
+    type("\x1b[<0;1;1M");  // outside the picture: its nearest edge
+    EXPECT_TRUE(eventually([&] { return ms.x == 0 && ms.y == 0; }));
 }
 
 TEST_F(DisplayTty, ScreenAsTextOnlyChangedCellsRewritten) {

@@ -27,6 +27,7 @@ struct Options {
     bool timeout_given = false;
     int scale = 2;
     int frames = -1;
+    int blocks = -1;                 // terminal graphics: -1 auto, 0 none, 1 half, 2 quadrant, 3 sextant
     bool demo = false;
     bool has_line = false;
     std::string line;                                    // command line for COMMAND /C

@@ -301,6 +301,7 @@ int main(int argc, char** argv) {
         FrontOptions fo;
         fo.scale = o.scale;
         fo.frames = o.frames;
+        fo.blocks = o.blocks;
         int fr = frontend_run(kind, fo, [&] { return child.poll(); });
         if (!child.exited) child.stop();  // the user closed the front end
         rc = fr == 1 && child.exit_code == 128 + SIGTERM ? 0 : child.exit_code;
