@@ -5,7 +5,7 @@ set -e
 cd "$(dirname "$0")/.."
 PKGS="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 libfreetype-dev libpng-dev libsdl2-dev xfonts-shinonome tmux xvfb x11-apps xdotool clang \
-libclang-rt-14-dev libncurses-dev"
+libclang-rt-14-dev libncurses-dev ncurses-term"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -54,6 +54,30 @@ void ScreenWriter::set_palette(const uint32_t rgb[16]) {
         pal_done[q.p] = term_used[q.t] = true;
         pal_idx_[q.p] = (int8_t)q.t;
     }
+    // then better by exchanges: two colours swap their terminal colours, or
+    // one takes a free one, while the sum of the distances falls
+    for (bool better = true; better;) {
+        better = false;
+        for (int p = 0; p < 16; p++) {
+            if (!first[p]) continue;
+            for (int q = p + 1; q < 16; q++) {
+                if (!first[q]) continue;
+                int a = pal_idx_[p], b = pal_idx_[q];
+                if (distance(rgb[p], ANSI16[b]) + distance(rgb[q], ANSI16[a]) <
+                    distance(rgb[p], ANSI16[a]) + distance(rgb[q], ANSI16[b])) {
+                    std::swap(pal_idx_[p], pal_idx_[q]);
+                    better = true;
+                }
+            }
+            for (int t = 0; t < 16; t++)
+                if (!term_used[t] && distance(rgb[p], ANSI16[t]) < distance(rgb[p], ANSI16[pal_idx_[p]])) {
+                    term_used[pal_idx_[p]] = false;
+                    term_used[t] = true;
+                    pal_idx_[p] = (int8_t)t;
+                    better = true;
+                }
+        }
+    }
     for (int p = 0; p < 16; p++)
         if (!first[p]) pal_idx_[p] = pal_idx_[std::find(rgb, rgb + p, rgb[p]) - rgb];
     sgr_valid_ = false;

@@ -129,6 +129,13 @@ uint32_t block_cp(int kind, unsigned bits) {
     return 0x1FB00 + bits - 1 - (bits > 21) - (bits > 42);
 }
 
+int distance(uint32_t a, uint32_t b) {
+    int dr = (int)(a >> 16) - (int)(b >> 16);
+    int dg = (int)(a >> 8 & 255) - (int)(b >> 8 & 255);
+    int db = (int)(a & 255) - (int)(b & 255);
+    return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+}
+
 }  // namespace
 
 // ---- layout ------------------------------------------------------------------------------
@@ -204,11 +211,10 @@ void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) const {
     }
     int sw = blocks_ == BLOCKS_QUADRANT || blocks_ == BLOCKS_SEXTANT ? 2 : 1;
     int sh = blocks_ == BLOCKS_SEXTANT ? 3 : blocks_ == BLOCKS_NONE ? 1 : 2;
-    // the colours of the cell, most used first
+    // the colours of the cell and their pixel counts
     uint32_t col[16];
     int cnt[16], n = 0;
-    // each sub-block's sums and pixel count
-    int64_t sr[6] = {}, sg[6] = {}, sb[6] = {};
+    // each sub-block's pixel count
     int sn[6] = {};
     for (int y = y0; y < y1; y++) {
         int sy = (y - y0) * sh / (y1 - y0);
@@ -217,7 +223,7 @@ void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) const {
             uint32_t c = row[x];
             int sx = (x - x0) * sw / (x1 - x0);
             int k = sy * sw + sx;
-            sr[k] += c >> 16, sg[k] += c >> 8 & 255, sb[k] += c & 255, sn[k]++;
+            sn[k]++;
             int i = 0;
             while (i < n && col[i] != c) i++;
             if (i == n) {
@@ -227,37 +233,43 @@ void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) const {
             cnt[i]++;
         }
     }
-    // candidates: the four most used colours
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++)
-            if (cnt[j] > cnt[i]) std::swap(cnt[i], cnt[j]), std::swap(col[i], col[j]);
-    int m = std::min(n, 4);
+    // The pair: the colour most pixels have (the ground), and the one that
+    // stands out most from it by its pixels and its difference (the ink: a
+    // clock's hand, a line). Pixels nearer the ink than the ground count as
+    // ink.
+    int g = 0;
+    for (int i = 1; i < n; i++)
+        if (cnt[i] > cnt[g]) g = i;
+    uint32_t ground = col[g], ink = ground;
+    int64_t best = 0;
+    for (int i = 0; i < n; i++) {
+        if (i == g) continue;
+        int64_t w = (int64_t)cnt[i] * distance(col[i], ground);
+        if (w > best) best = w, ink = col[i];
+    }
     const int subs = sw * sh;
-    // the error of a sub-block shown in colour c, up to what does not depend on c
-    auto err = [&](int k, uint32_t c) -> double {
-        if (!sn[k]) return 0;
-        double dr = (double)sr[k] - (double)sn[k] * (c >> 16);
-        double dg = (double)sg[k] - (double)sn[k] * (c >> 8 & 255);
-        double db = (double)sb[k] - (double)sn[k] * (c & 255);
-        return (2 * dr * dr + 4 * dg * dg + 3 * db * db) / sn[k];
-    };
-    double best = -1;
-    uint32_t fa = col[0], fb = col[0];
     unsigned bits = 0;
-    for (int a = 0; a < m; a++)
-        for (int b = a; b < m; b++) {
-            double e = 0;
-            unsigned bt = 0;
-            for (int k = 0; k < subs; k++) {
-                double ea = err(k, col[a]), eb = err(k, col[b]);
-                if (ea < eb) e += ea, bt |= 1u << k;
-                else e += eb;
+    if (ink != ground && blocks_ != BLOCKS_NONE) {
+        int near[6] = {};
+        for (int y = y0; y < y1; y++) {
+            int sy = (y - y0) * sh / (y1 - y0);
+            const uint32_t* row = &ppx_[(size_t)y * SCREEN_W];
+            for (int x = x0; x < x1; x++) {
+                uint32_t c = row[x];
+                if (c != ink && (c == ground || distance(c, ink) >= distance(c, ground))) continue;
+                near[sy * sw + (x - x0) * sw / (x1 - x0)]++;
             }
-            if (best < 0 || e < best - 1e-9) best = e, fa = col[a], fb = col[b], bits = bt;
         }
-    if (blocks_ == BLOCKS_NONE) bits = 0, fb = col[0];
+        // Sparse ink (lines) lights every sub-block it touches; ink that
+        // covers much of the cell lights the sub-blocks it mostly fills.
+        int inked = 0, total = 0;
+        for (int k = 0; k < subs; k++) inked += near[k], total += sn[k];
+        bool sparse = inked * 100 < total * 35;
+        for (int k = 0; k < subs; k++)
+            if (sn[k] && near[k] && (sparse ? near[k] * 16 >= sn[k] : near[k] * 2 >= sn[k])) bits |= 1u << k;
+    }
+    uint32_t fa = ink, fb = ground;
     unsigned all = (1u << subs) - 1;
-    if (fa == fb) bits = 0;
     int pop = __builtin_popcount(bits);
     // the lighter of a pattern and its inverse, the same one for a tie
     if (pop * 2 > subs || (pop * 2 == subs && !(bits & 1))) {

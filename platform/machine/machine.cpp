@@ -251,6 +251,10 @@ void machine_idle() {
     // polls an idle keyboard then runs about 15 times a second and costs
     // almost nothing.
     uint32_t seq = m.input.seq.load();
+    // A key that came between the program's look at the buffer and the
+    // line above woke nobody: with keys in the buffer (count at 0528h) the
+    // program goes on at once.
+    if (m.low[0x528]) return;
     int64_t now = clock_now_us();
     int64_t wait = next_vretrace_us(now + 60000) - 300 - now;
     if (wait < 200) wait = 200;

@@ -44,7 +44,7 @@ wait_gone() {  # wait_gone PATTERN: until the pane no longer shows it
     done
 }
 # The menu part of the pane: text rows 3-22, columns 38-80.
-menu_part() { picture | perl -CS -ne 'chomp; print substr($_, 37, 43), "\n" if $. >= 3 && $. <= 22'; }
+menu_part() { pane | perl -CS -ne 'chomp; print substr($_, 37, 43), "\n" if $. >= 3 && $. <= 22'; }
 # A click of the left button at text column X, row Y (1-based), held long
 # enough for the menu's polls to see it.
 click() {

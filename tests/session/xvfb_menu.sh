@@ -55,13 +55,24 @@ while [ ! -e "/tmp/.X11-unix/X$n" ]; do
     i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
 done
 export DISPLAY=":$n"
-# The pointer starts outside the (centred) window, so that the machine's
-# mouse stays where the headless session has it.
-xdotool mousemove 0 0
+# The pointer starts outside the window, wherever it is placed first (the
+# top-left corner or centred), so that the machine's mouse stays where the
+# headless session has it.
+xdotool mousemove 1399 899
 shot="$WORK/shot.png"
 PC98_WINDOW_SHOT="$shot" "$PC98" demo --display window > "$WORK/out.log" 2>&1 &
 ppid=$!
-win=$(xdotool search --sync --name '^PC-9801$' | head -1)
+# The window as it stays: the first one shown may be made again (with the
+# renderer's visual) under a new id, so the same visible window is looked
+# for twice, a moment apart.
+win= i=0
+while :; do
+    w1=$(xdotool search --onlyvisible --name '^PC-9801$' 2>/dev/null | head -1)
+    sleep 0.3
+    w2=$(xdotool search --onlyvisible --name '^PC-9801$' 2>/dev/null | head -1)
+    [ -n "$w1" ] && [ "$w1" = "$w2" ] && { win=$w1; break; }
+    i=$((i + 1)); [ $i -lt 30 ] || break
+done
 [ -n "$win" ] || fail "no window"
 [ "$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')" = 1280x800 ] || fail "the window is not 1280x800"
 xdotool windowfocus --sync "$win"
