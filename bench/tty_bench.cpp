@@ -5,8 +5,9 @@
 //    first screen is settled (the last byte before 300 ms without output).
 //  - BM_tty_down_key: at the demo's main menu, one DOWN (then UP, and so
 //    on): the key written until the last byte of the answer (the last byte
-//    before 150 ms without output). Reports the median latency and the
-//    bytes of the answer.
+//    before 30 ms without output; what comes after, the clock's changes, is
+//    waited out uncounted). Reports the median latency and the bytes of the
+//    answer.
 //  - BM_tty_host_true: at the prompt, `true` RETURN (a host program: the
 //    terminal is handed over and taken back) until the prompt is settled
 //    again.
@@ -172,8 +173,10 @@ void BM_tty_down_key(benchmark::State& state) {
         double t0 = now_ms();
         s.send(down ? "\x1b[B" : "\x1b[A");
         down = !down;
-        size_t n = s.until_quiet(150, 2000, last);
+        size_t n = s.until_quiet(30, 2000, last);
         double d = last < 0 ? 0 : last - t0;
+        double rest;
+        s.until_quiet(150, 2000, rest);  // what else changes meanwhile (the clock) is not the answer
         state.SetIterationTime(d / 1e3);
         t.push_back(d);
         bytes.push_back((double)n);

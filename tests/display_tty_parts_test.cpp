@@ -499,3 +499,86 @@ TEST_F(TtyPictureTest, NoColourAndAsciiStandIns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Composing again only what changed gives the cells that composing all
+// would: random changes to text (narrow and two-cell characters, their
+// halves alone), graphics and labels drawn on them, compared after each
+// round with a picture composed afresh.
+TEST_F(TtyPictureTest, ComposingWhatChangedEqualsComposingAll) {
+    Video& v = machine().video;
+    TtyPicture inc(utf8_caps(256), 0);
+    ASSERT_TRUE(inc.layout(100, 30, 25));
+    std::vector<TCell> cells;
+    inc.compose(machine(), 0, cells);
+    uint32_t seed = 12345;
+    auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    const char* labels[] = {"\x8e\x9e\x8c\x76", "\x89\xe6\x96\xca", "\x8f\xee\x95\xf1"};
+    for (int round = 0; round < 60; round++) {
+        for (int k = 0; k < 6; k++) {
+            int row = rnd(25), col = rnd(80), o = (row * 80 + col) * 2;
+            switch (rnd(6)) {
+            case 0:  // a narrow character
+                v.text[o] = (uint8_t)(0x21 + rnd(90)), v.text[o + 1] = 0, v.text[0x2000 + o] = (uint8_t)(0xE1 | (rnd(2) << 2));
+                break;
+            case 1:  // a two-cell character, both halves
+                if (col < 79) {
+                    v.text[o] = 0x46 - 0x20, v.text[o + 1] = 0x7C, v.text[o + 2] = 0x46 - 0x20, v.text[o + 3] = 0xFC;
+                    v.text[0x2000 + o] = v.text[0x2000 + o + 2] = 0xE1;
+                }
+                break;
+            case 2:  // a blank
+                v.text[o] = 0x20, v.text[o + 1] = 0;
+                break;
+            case 3:
+                gbox_fill(rnd(600), rnd(380), rnd(640), rnd(400), rnd(16));
+                break;
+            case 4:
+                title_put(1 + rnd(70), 1 + rnd(24), labels[rnd(3)]);
+                break;
+            default:
+                gline(rnd(640), rnd(400), rnd(640), rnd(400), rnd(16));
+                break;
+            }
+        }
+        v.frame++;
+        inc.compose(machine(), 0, cells);
+        TtyPicture all(utf8_caps(256), 0);
+        ASSERT_TRUE(all.layout(100, 30, 25));
+        std::vector<TCell> fresh;
+        all.compose(machine(), 0, fresh);
+        ASSERT_EQ(cells.size(), fresh.size());
+        for (size_t i = 0; i < cells.size(); i++)
+            ASSERT_TRUE(cells[i] == fresh[i]) << "round " << round << " cell " << i / 100 << "," << i % 100 << ": "
+                                              << show(std::string(cells[i].ch, cells[i].len)) << " vs "
+                                              << show(std::string(fresh[i].ch, fresh[i].len));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal in EUC-JP gets the Japanese in EUC-JP; what the charset does
+// not have is refused (the picture then uses its stand-ins).
+TEST(TtyCharset, EucJpThroughIconv) {
+    pc98::Charset cs("EUC-JP");
+    EXPECT_FALSE(cs.utf8());
+    std::string out;
+    ASSERT_TRUE(cs.encode("日本", 2, out));
+    EXPECT_EQ(out, "\xc6\xfc\xcb\xdc");
+    ASSERT_TRUE(cs.encode("ｱ", 1, out));
+    EXPECT_EQ(out, "\x8e\xb1");
+    ASSERT_TRUE(cs.encode("A", 1, out));
+    EXPECT_EQ(out, "A");
+    EXPECT_FALSE(cs.encode("\xe2\x96\x80", 1, out)) << "no block elements in EUC-JP";
+    pc98::Charset ascii("ANSI_X3.4-1968");
+    EXPECT_FALSE(ascii.encode("日", 2, out));
+    ASSERT_TRUE(ascii.encode("+", 1, out));
+}
+
+}  // namespace

@@ -367,6 +367,54 @@ void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TC
 
 void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cells) {
     const Video& v = m.video;
+    const int page = v.page_show & 1;
+    const bool blink_on = blink_phase_on(now);
+    // What every cell depends on: when any of it changed, all are composed.
+    std::vector<uint8_t> global;
+    auto add = [&](const void* p, size_t n) { global.insert(global.end(), (const uint8_t*)p, (const uint8_t*)p + n); };
+    add(v.palette, sizeof v.palette);
+    add(v.digital, sizeof v.digital);
+    uint8_t modes[6] = {v.mode16, v.graphics_on, v.text_on, v.page_show, (uint8_t)pc_rows_, blink_on};
+    add(modes, sizeof modes);
+    add(&m.input.pointer, sizeof m.input.pointer);
+    int geometry[4] = {cols_, rows_, scale_, pc_rows_};
+    add(geometry, sizeof geometry);
+    bool full = cells.size() != (size_t)cols_ * rows_ || global != global_;
+    global_.swap(global);
+    // What each text cell depends on: its pixels in the four planes, its
+    // character and attribute, the glyph remembered there.
+    const size_t ncells = (size_t)pc_rows_ * 80;
+    std::vector<uint8_t> dirty(ncells, full ? 1 : 0);
+    if (cell_hash_.size() != ncells) cell_hash_.assign(ncells, 0), std::fill(dirty.begin(), dirty.end(), 1);
+    for (int row = 0; row < pc_rows_; row++) {
+        int y0 = row * lh_, y1 = std::min(SCREEN_H, y0 + lh_);
+        for (int col = 0; col < 80; col++) {
+            uint64_t h = 1469598103934665603ull;
+            auto mix = [&](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
+            for (int p = 0; p < 4; p++)
+                for (int y = y0; y < y1; y++) mix(v.planes[page][p][y * 80 + col]);
+            int cell = row * 80 + col;
+            mix(v.text[cell * 2]), mix(v.text[cell * 2 + 1]), mix(v.text[0x2000 + cell * 2]);
+            const GlyphCell* g = glyph_at(v, page, row, col);
+            if (g) mix(g->j1), mix(g->j2), mix(g->colour), mix(1);
+            size_t i = (size_t)cell;
+            if (cell_hash_[i] != h) cell_hash_[i] = h, dirty[i] = 1;
+        }
+    }
+    // A cell's neighbours take part in it (two-cell characters, glyphs
+    // over two cells, the background under them).
+    std::vector<uint8_t> near(dirty);
+    for (size_t i = 0; i < ncells; i++)
+        if (dirty[i]) {
+            if (i % 80 > 0) near[i - 1] = 1;
+            if (i % 80 < 79) near[i + 1] = 1;
+        }
+    dirty.swap(near);
+    // The right half of a two-cell character is written with its left half.
+    if (span_.size() != ncells) span_.assign(ncells, 1);
+    for (size_t i = 1; i < ncells; i++)
+        if (dirty[i] && !dirty[i - 1] && span_[i - 1] == 2) dirty[i - 1] = 1;
+
     gfx_.resize((size_t)SCREEN_W * SCREEN_H * 3);
     pic_.resize(gfx_.size());
     render_graphics(m, gfx_.data());
@@ -375,26 +423,32 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     render_text_layer(m, pic_.data(), now, false);
     gpx_.resize((size_t)SCREEN_W * SCREEN_H);
     ppx_.resize(gpx_.size());
-    for (size_t i = 0; i < gpx_.size(); i++) {
-        const uint8_t* g = &gfx_[i * 3];
-        const uint8_t* p = &pic_[i * 3];
-        gpx_[i] = (uint32_t)g[0] << 16 | (uint32_t)g[1] << 8 | g[2];
-        ppx_[i] = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+    for (int row = 0; row < pc_rows_; row++) {
+        bool any = false;
+        for (int col = 0; col < 80 && !any; col++) any = dirty[(size_t)row * 80 + col];
+        if (!any) continue;
+        for (size_t i = (size_t)row * lh_ * SCREEN_W; i < (size_t)std::min(SCREEN_H, (row + 1) * lh_) * SCREEN_W; i++) {
+            const uint8_t* g = &gfx_[i * 3];
+            const uint8_t* p = &pic_[i * 3];
+            gpx_[i] = (uint32_t)g[0] << 16 | (uint32_t)g[1] << 8 | g[2];
+            ppx_[i] = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+        }
     }
     for (int c = 0; c < 16; c++) palette_[c] = glyph_rgb(v, (uint8_t)c);
 
     const int s = scale_;
-    TCell blank;
-    cells.assign((size_t)cols_ * rows_, blank);
-    const bool blink_on = blink_phase_on(now);
+    if (full) cells.assign((size_t)cols_ * rows_, TCell());
     TCell tc[2];
     for (int row = 0; row < pc_rows_; row++) {
         int y0 = row * lh_;
         int h = y0 + lh_ > SCREEN_H ? SCREEN_H - y0 : lh_;
         for (int col = 0; col < 80; col++) {
+            if (!dirty[(size_t)row * 80 + col]) continue;
             int used = 0;
             tc[0] = TCell();
             text_cell(m, row, col, blink_on, tc, used);
+            span_[(size_t)row * 80 + col] = (uint8_t)(used ? used : 1);
+            if (used == 2) span_[(size_t)row * 80 + col + 1] = 0;
             int trow = oy_ + row * s, tcol = ox_ + col * s;
             if (used) {
                 // the character at the top left of its block, the rest its background

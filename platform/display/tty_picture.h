@@ -53,7 +53,9 @@ public:
     int cols() const { return cols_; }
     int rows() const { return rows_; }
 
-    // The cells of the terminal for the machine's picture at machine time now_us.
+    // The cells of the terminal for the machine's picture at machine time
+    // now_us. Given what the last call left in cells, only the text cells
+    // whose pixels, characters or glyphs changed are composed again.
     void compose(const Machine& m, int64_t now_us, std::vector<TCell>& cells);
     // The palette the picture was composed in (for the 16-colour mapping).
     const uint32_t* palette() const { return palette_; }
@@ -73,6 +75,9 @@ private:
     int cols_ = 80, rows_ = 25, pc_rows_ = 25, scale_ = 1, ox_ = 0, oy_ = 0, lh_ = 16;
     std::vector<uint8_t> gfx_, pic_;
     std::vector<uint32_t> gpx_, ppx_;  // the same as 0xRRGGBB per pixel
+    std::vector<uint8_t> global_;      // what every cell depends on, as last composed
+    std::vector<uint64_t> cell_hash_;  // what each text cell depends on
+    std::vector<uint8_t> span_;        // text cells each took: 2 a two-cell character, 0 its right half, else 1
     uint32_t palette_[16] = {};
 };
 

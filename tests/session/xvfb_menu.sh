@@ -55,9 +55,9 @@ while [ ! -e "/tmp/.X11-unix/X$n" ]; do
     i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
 done
 export DISPLAY=":$n"
-# The pointer starts outside the window, wherever it is placed first (the
-# top-left corner or centred), so that the machine's mouse stays where the
-# headless session has it.
+# The pointer starts at the bottom right, outside the window wherever it is
+# placed first (the top-left corner or centred); the window may see it there
+# (at its edge) or not.
 xdotool mousemove 1399 899
 shot="$WORK/shot.png"
 PC98_WINDOW_SHOT="$shot" "$PC98" demo --display window > "$WORK/out.log" 2>&1 &
@@ -76,6 +76,10 @@ done
 [ -n "$win" ] || fail "no window"
 [ "$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')" = 1280x800 ] || fail "the window is not 1280x800"
 xdotool windowfocus --sync "$win"
+# The machine's mouse where the reference session has it (where it starts,
+# 320, 200): whatever the window saw of the pointer before, the kit's
+# pointer (moved by the differences) ends where the reference has it.
+xdotool mousemove --window "$win" 640 400
 
 take() {  # take NAME: the window's picture into $OUT/NAME.png
     rm -f "$shot"
