@@ -20,6 +20,7 @@
 #include "display/display.h"
 #include "dos/dos.h"
 #include "launcher.h"
+#include "layout.h"
 
 extern char** environ;
 
@@ -146,7 +147,9 @@ int main(int argc, char** argv) {
     Options o;
     if (!options_parse(argc, argv, o)) return 2;
 
-    std::string dos_dir = self_dir() + "/dos";
+    const Layout& where = layout();
+    const std::string& dos_dir = where.dos_dir;
+    if (!o.cfg.font_path[0]) snprintf(o.cfg.font_path, sizeof o.cfg.font_path, "%s", where.font.c_str());
     std::string command_host = dos_dir + "/COMMAND.COM";
     if (access(command_host.c_str(), X_OK) != 0) {
         fprintf(stderr, "pc98: the command interpreter %s is missing (build the project first)\n", command_host.c_str());
@@ -178,7 +181,9 @@ int main(int argc, char** argv) {
         else if (stdio_is_tty()) kind = FrontKind::Tty, front = true;
         break;
     }
-    if (!o.clock_given && !front) o.clock_mode = CLOCK_SIM;
+    // A script holds simulated time; a headless session on its own runs on
+    // the real clock like one with a front end.
+    if (!o.clock_given && !o.script.empty()) o.clock_mode = CLOCK_SIM;
 
     // Session directory, machine file.
     const char* tmp = getenv("TMPDIR");
@@ -234,6 +239,7 @@ int main(int argc, char** argv) {
         if (!o.script.empty()) m.clock.sim_limit_us = at;
     }
     m.session.frontend = !front ? 0 : kind == FrontKind::Tty ? 1 : 2;
+    m.session.console_echo = !front && o.script.empty();
 
     // The interpreter's start: the program-start protocol by hand (the
     // launcher is no DOS program itself).
