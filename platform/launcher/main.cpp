@@ -6,12 +6,13 @@
 #include <string>
 
 #include "launcher.h"
+#include "layout.h"
 
 using namespace pc98;
 
 int main(int argc, char** argv) {
     Options o;
     if (!options_parse(argc, argv, o)) return 2;
-    if (o.demo && !demo_prepare(o, self_dir() + "/dos")) return 2;
+    if (o.demo && !demo_prepare(o, layout().dos_dir)) return 2;
     return session_run(o);
 }
