@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend.h"
-#include "platform/bios/keyboard.h"
+#include "display/frontend.h"
+#include "bios/keyboard.h"
 
 namespace pc98 {
 

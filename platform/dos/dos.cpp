@@ -1,6 +1,6 @@
 // The DOS module's place in the machine: its reset at machine creation and
 // the routines it puts behind the interrupt vectors.
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "dos.h"
+#include "dos/dos.h"
 #include "machine/machine.h"
 
 namespace pc98 {

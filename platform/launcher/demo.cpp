@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "launcher.h"
+#include "launcher/launcher.h"
 
 #ifndef PC98_SOURCE_DEMO
 #define PC98_SOURCE_DEMO ""

@@ -19,7 +19,7 @@
 
 #include "display/display.h"
 #include "dos/dos.h"
-#include "launcher.h"
+#include "launcher/launcher.h"
 
 extern char** environ;
 

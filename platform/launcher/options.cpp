@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "launcher.h"
+#include "launcher/launcher.h"
 
 namespace pc98 {
 

@@ -3,9 +3,9 @@
 // 0-3 line, bit 5 set for the left half), the pattern byte (A9h), and the
 // window at A400h that shows the selected glyph, 32 bytes, per row the
 // left byte and then the right byte.
-#include "devices.h"
-#include "font.h"
-#include "machine.h"
+#include "machine/devices.h"
+#include "machine/font.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 

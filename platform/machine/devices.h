@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "machine.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 

@@ -1,8 +1,8 @@
 // The system ports: the keyboard interface's data port (41h, the last
 // scan code, bit 7 set on release) and the buzzer (port 37h, the bit
 // set/reset register of the system port: 06h sounds, 07h stops it).
-#include "devices.h"
-#include "machine.h"
+#include "machine/devices.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 

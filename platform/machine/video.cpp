@@ -7,8 +7,8 @@
 // GDC draws here, into the draw page, through the charger when it is on.
 #include <ctime>
 
-#include "devices.h"
-#include "machine.h"
+#include "machine/devices.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 
