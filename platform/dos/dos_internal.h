@@ -87,8 +87,6 @@ void dta_set(uint16_t seg, uint16_t off);
 void int_21h(Regs& r);
 void dos_int_routines();
 uint8_t host_attr(const struct stat& st);
-void gbios_routines();
-void gbios_reset(Machine& m);
 
 // ---- time ---------------------------------------------------------------------------------
 struct DosTime { int year, month, day, weekday, hour, minute, second, hundredths; };

@@ -2,6 +2,7 @@
 // the port table, the platform routines behind the vector table, and the
 // clock. The program-facing entry points over them are the run-time's
 // (runtime/hw.cpp).
+#include "machine/devices.h"
 #include "machine/machine.h"
 
 #include <cerrno>
@@ -27,6 +28,23 @@ struct PortEntry { PortIn in; PortOut out; };
 PortEntry g_ports[0x10000];
 Routine g_rom[256];
 
+// Every unit of the machine, in the order of their resets: the devices,
+// then the BIOS (whose work areas follow the devices' state), the graphics
+// BIOS and DOS.
+const Device DEVICES[] = {
+    {"display timing", nullptr, nullptr},   // read through the GDCs' status ports
+    {"palette", palette_reset, palette_bind},
+    {"charger", charger_reset, charger_bind},
+    {"graphic GDC", gdc_reset, gdc_bind},
+    {"text GDC", text_gdc_reset, text_gdc_bind},
+    {"CG window", nullptr, cg_bind},
+    {"system port", sysport_reset, sysport_bind},
+    {"keyboard port", keyport_reset, keyport_bind},
+    {"BIOS", bios_reset, bios_routines},
+    {"graphics BIOS", gbios_reset, gbios_routines},
+    {"DOS", dos_reset, dos_routines},
+};
+
 void init_lock(Machine& m) {
     pthread_mutexattr_t a;
     pthread_mutexattr_init(&a);
@@ -44,9 +62,8 @@ void wire_process() {
     g_process->cli_depth = 0;
     g_process->nhandlers = 0;
     memset(g_rom, 0, sizeof g_rom);
-    video_ports();
-    bios_routines();
-    dos_routines();
+    for (const Device& d : DEVICES)
+        if (d.bind) d.bind();
     for (int n = 0; n < 256; n++) {
         FarAddr a = g_rom[n] ? rom_address((uint8_t)n) : 0;
         uint16_t off = far_off(a), seg = far_seg(a);
@@ -66,9 +83,8 @@ void reset_machine(Machine& m, const Config& cfg) {
     memset(m.rom, 0xFF, sizeof m.rom);
     memset(m.video.text, 0, sizeof m.video.text);
     memset(m.video.planes, 0, sizeof m.video.planes);
-    video_reset(m);
-    bios_reset(m);
-    dos_reset(m);
+    for (const Device& d : DEVICES)
+        if (d.reset) d.reset(m);
 }
 }  // namespace
 

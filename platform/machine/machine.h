@@ -273,14 +273,8 @@ FarAddr rom_address(uint8_t n);
 // routine table, or nullptr.
 Routine rom_routine_at(uint32_t lin);
 
-// Device set-up hooks, run by machine creation (reset) and on attach (ports).
-// Each module lists itself once in machine.cpp.
-void video_reset(Machine& m);
-void video_ports();
-void bios_reset(Machine& m);
-void bios_routines();
-void dos_reset(Machine& m);
-void dos_routines();
+// The devices, the BIOS and DOS set themselves up through hooks that
+// machine.cpp lists in one table (see devices.h).
 
 // ---- time -----------------------------------------------------------------------------
 int64_t clock_now_us();            // machine time, µs since 1970-01-01 00:00 local

@@ -1,14 +1,11 @@
-// The system ports: the keyboard interface's data port (41h, the last
-// scan code, bit 7 set on release) and the buzzer (port 37h, the bit
-// set/reset register of the system port: 06h sounds, 07h stops it).
+// The system port's bit set/reset register (port 37h): of its bits only the
+// buzzer (bit 3, active low) is wired. 06h sounds the buzzer, 07h stops it.
 #include "machine/devices.h"
 #include "machine/machine.h"
 
 namespace pc98 {
 
 namespace {
-
-uint8_t kbd_data_in(uint16_t) { return machine().input.last_scan; }
 
 void sysport_bits_out(uint16_t, uint8_t val) {
     if (val & 0x80) return;                 // a mode word, not a bit operation
@@ -19,11 +16,13 @@ void sysport_bits_out(uint16_t, uint8_t val) {
     in.buzzer = on ? 1 : 0;
 }
 
+const PortHandler SYSPORT_PORTS[] = {
+    {0x37, nullptr, sysport_bits_out},
+};
+
 }  // namespace
 
-void sys_ports() {
-    port_register(0x41, kbd_data_in, nullptr);
-    port_register(0x37, nullptr, sysport_bits_out);
-}
+void sysport_reset(Machine& m) { m.input.buzzer = 0; }
+void sysport_bind() { ports_bind(SYSPORT_PORTS); }
 
 }  // namespace pc98
