@@ -8,7 +8,7 @@
 #include <deque>
 
 #include "bios/keyboard.h"
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 
