@@ -366,9 +366,13 @@ int process_waits(pid_t pid, int depth, const std::string& tty) {
 }
 
 bool waits_for_input(int master, const std::string& tty) {
+    // Without /proc's system calls nothing can be told: quiet is waiting.
+    static const bool proc_tells = access("/proc/self/syscall", R_OK) == 0;
+    if (!proc_tells) return true;
     pid_t pg = tcgetpgrp(master);
-    if (pg <= 0) return true;
-    return process_waits(pg, 0, tty) != 0;
+    if (pg <= 0) return false;
+    // A process that went away while it was looked at was busy.
+    return process_waits(pg, 0, tty) == 1;
 }
 
 double mono_s() {
