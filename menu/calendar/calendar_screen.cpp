@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "calendar.h"
+#include "core/state.h"
+#include "core/handoff.h"
+#include "core/mainscreen.h"
+#include "calendar/calendar.h"
 #include "platform/crt.h"
 #include "screen/datetime.h"
 #include "screen/display.h"

@@ -2,7 +2,9 @@
 // dialog of three numeric fields.
 #include <cstring>
 
-#include "calendar.h"
+#include "core/state.h"
+#include "core/mainscreen.h"
+#include "calendar/calendar.h"
 #include "platform/hw.h"
 #include "screen/datetime.h"
 #include "screen/display.h"

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/handoff.h"
 #include "platform/crt.h"
 #include "platform/hw.h"
 #include "platform/kit.h"

@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/mainloop.h"
+#include "core/handoff.h"
+#include "core/mainscreen.h"
+#include "menudata/menudata.h"
+#include "calendar/calendar.h"
 #include "platform/crt.h"
 #include "platform/kit.h"
 #include "screen/chooser.h"

@@ -1,7 +1,9 @@
 // The selection loops of the main menu and of a submenu: highlight, keys,
 // mouse areas, the shift-key label rows, the clock and the idle screen saver.
 #include "platform/kit.h"
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/mainscreen.h"
+#include "menudata/menudata.h"
 #include "screen/datetime.h"
 #include "screen/dosutil.h"
 #include "screen/graphics.h"
