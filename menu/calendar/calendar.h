@@ -4,13 +4,13 @@
 #pragma once
 
 // How the main loop uses these:
-//   every pass:  memo_extract_build() first, then test last_key (0x1F44 → memo_table_reopen();
-//                0x3420 / 0x1352 / 0x2A58 → calendar_draw(6, 5) etc.).
-//   L:  memo_table(); it returns with last_key 0x1F44 (D: date changed, start a pass),
-//       0x3420 (closed: start a pass) or CMD_RESTART (P printed: restart through the
+//   every pass:  memo_extract_build() first, then test last_key (KEY_D → memo_table_reopen();
+//                KEY_SPACE / KEY_R / KEY_X → calendar_draw(6, 5) etc.).
+//   L:  memo_table(); it returns with last_key KEY_D (D: date changed, start a pass),
+//       KEY_SPACE (closed: start a pass) or CMD_RESTART (P printed: restart through the
 //       exit dispatcher). memo_table_reopen() returns the same way.
 //   W:  memo_edit() runs the editor; then the main loop restarts.
-//   X:  month_next(); pass (last_key still 0x2A58).   Y: month_prev(); pass (sets 0x2A58).
+//   X:  month_next(); pass (last_key still KEY_X).   Y: month_prev(); pass (sets KEY_X).
 //   R:  date_setting(); pass.
 //   T:  time_setting() (dialog, calendar_draw, clock_face_draw, clock_tick); selection.
 extern int cur_year, cur_month, cur_day, cur_weekday;   // today (the system date)

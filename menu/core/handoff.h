@@ -6,7 +6,7 @@
 
 void remembered_item_read();
 void remembered_item_write();
-// Exit dispatcher: for last_key 0x244B it returns; otherwise it ends the program.
+// Exit dispatcher: for last_key KEY_K it returns; otherwise it ends the program.
 void exit_dispatch(int global_entry);
 void run_external(const char* line);   // close slots, screen_leave, lines_30, system()
 void screen_leave();

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "screen/keys.h"
+
 // ---- configuration (PELMO.cfg; the two texts are startup.cpp's) -------------------
 struct ProgramConfig {
     char bat_file[20];
@@ -25,9 +27,9 @@ extern int pelmo_argc;
 extern char** pelmo_argv;
 
 // ---- main loop state -------------------------------------------------------------
-constexpr uint16_t CMD_RUN_ENTRY = 0x1245;
-constexpr uint16_t CMD_RUN_FKEY = 0x1655;
-constexpr uint16_t CMD_RESTART = 0x2B43;
+constexpr uint16_t CMD_RUN_ENTRY = KEY_E;
+constexpr uint16_t CMD_RUN_FKEY = KEY_U;
+constexpr uint16_t CMD_RESTART = KEY_C;
 extern uint16_t last_key;
 extern uint16_t fkey_pressed;
 extern int remembered_item;     // 1-255
