@@ -11,6 +11,7 @@
 #include "screen/state.h"
 #include "screen/text.h"
 #include "screen/window.h"
+#include "screen/workarea.h"
 
 static const char QUIT_QUESTION[] = "\x83\x81\x83\x6a\x83\x85\x81\x5b\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48"; // メニューを終了しますか？
 
@@ -78,13 +79,18 @@ static int band_at(int y)
     return -1;
 }
 
+// SHIFT held alone, or CTRL held alone (CAPS may be locked beside either):
+// the states that show the shifted label rows.
+static bool shift_alone(int shift) { return (shift & ~SHIFT_STATE_CAPS) == SHIFT_STATE_SHIFT; }
+static bool ctrl_alone(int shift) { return (shift & ~SHIFT_STATE_CAPS) == SHIFT_STATE_CTRL; }
+
 // The marker and label row that follow the shift state.
 static void shift_row_show(int shift)
 {
-    if (shift == 1 || shift == 3) {
+    if (shift_alone(shift)) {
         text_put(1, 25, 5, 0, "+S");
         fkey_labels_show(11);
-    } else if (shift == 16 || shift == 18) {
+    } else if (ctrl_alone(shift)) {
         text_put(1, 25, 4, 0, "+C");
         fkey_labels_show(21);
     } else {
@@ -186,7 +192,7 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
             }
             int shift = key_shift_state();
             shift_row_show(shift);
-            if (!(shift == 1 || shift == 3 || shift == 16 || shift == 18) &&
+            if (!(shift_alone(shift) || ctrl_alone(shift)) &&
                 idle_since(idle_start) >= IDLE_SECONDS) {
                 last_key = KEY_S;
                 go = STEP_END;
@@ -223,12 +229,12 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
             my = kit_mouse_y();
             if (st != 9)
                 continue;
-            if ((shift == 1 || shift == 3) && fkey_row_hit(my)) {
+            if (shift_alone(shift) && fkey_row_hit(my)) {
                 int p = fkey_place_at(mx);
                 if (p)
                     last_key = KEY_SF1 + (p - 1) * 0x100;
                 go = STEP_FKEY_TEST;
-            } else if ((shift == 16 || shift == 18) && fkey_row_hit(my)) {
+            } else if (ctrl_alone(shift) && fkey_row_hit(my)) {
                 int p = fkey_place_at(mx);
                 if (p)
                     last_key = KEY_CF1 + (p - 1) * 0x100;
@@ -360,7 +366,7 @@ uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, i
                 break;
             int shift = key_shift_state();
             shift_row_show(shift);
-            if (!(shift == 1 || shift == 3 || shift == 16 || shift == 18) &&
+            if (!(shift_alone(shift) || ctrl_alone(shift)) &&
                 idle_since(idle_start) >= IDLE_SECONDS) {
                 kit_mouse_hide();
                 last_key = KEY_S;
@@ -401,12 +407,12 @@ uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, i
             my = kit_mouse_y();
             if (st == 9 && fkey_row_hit(my)) {
                 int p = fkey_place_at(mx);
-                if (p && (shift == 1 || shift == 3)) {
+                if (p && shift_alone(shift)) {
                     last_key = KEY_SF1 + (p - 1) * 0x100;
                     mouse_fkey = 1;
                     break;
                 }
-                if (p && (shift == 16 || shift == 18)) {
+                if (p && ctrl_alone(shift)) {
                     last_key = KEY_CF1 + (p - 1) * 0x100;
                     mouse_fkey = 1;
                     break;
