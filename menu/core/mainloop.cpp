@@ -155,7 +155,13 @@ static int cursor_choose() {
         static char src[150], dst[150];
         snprintf(src, sizeof src, "%s%s.MOT", prog_dir, base);
         snprintf(dst, sizeof dst, "%smouse.dat", prog_dir);
+        // The copy takes the chosen file's attributes; a read-only shape file
+        // would leave mouse.dat read-only and every later choice would fail
+        // to replace it. mouse.dat is the menu's own file: writable before
+        // the copy, so a read-only one is replaced, and after it.
+        crt::chmod(dst, crt::MODE_READ | crt::MODE_WRITE);
         file_copy(src, dst);
+        crt::chmod(dst, crt::MODE_READ | crt::MODE_WRITE);
         chosen = 1;
     }
     arrow_down_draw(8, 3, 6, 10, 6, 14);
