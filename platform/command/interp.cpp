@@ -238,25 +238,14 @@ struct DosRedir {
 struct HostRedir {
     HostIo io;
     bool apply(const Redir& r) {
+        // Opened by the DOS, by its rules: a write stays inside its drive.
+        uint16_t err;
         if (!r.in.empty()) {
-            DosPath p;
-            if (dos_resolve(r.in.c_str(), p) != 0 || (!p.exists && !p.device)) {
-                errmsg("File not found - " + upper(r.in));
-                return false;
-            }
-            io.in = open(p.device ? "/dev/null" : p.host.c_str(), O_RDONLY | O_CLOEXEC);
+            io.in = dos_host_fd(r.in.c_str(), 0, err);
             if (io.in < 0) { errmsg("File not found - " + upper(r.in)); return false; }
         }
         if (!r.out.empty()) {
-            DosPath p;
-            if (dos_resolve(r.out.c_str(), p) != 0 || (p.device && p.device_name != "NUL") ||
-                (dos_drive_mapped(p.drive) && machine().dos.readonly[p.drive])) {
-                errmsg("File creation error - " + upper(r.out));
-                undo();
-                return false;
-            }
-            io.out = p.device ? open("/dev/null", O_WRONLY | O_CLOEXEC)
-                              : open(p.host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (r.append ? O_APPEND : O_TRUNC), 0644);
+            io.out = dos_host_fd(r.out.c_str(), r.append ? 2 : 1, err);
             if (io.out < 0) { errmsg("File creation error - " + upper(r.out)); undo(); return false; }
         }
         return true;
@@ -669,11 +658,13 @@ void cmd_dir(const std::string& args) {
     else if (pat.size() == 2 && pat[1] == ':') pat += "*.*";
     else {
         DosPath p;
+        // The separators are found Shift-JIS-aware: 表 ends in a 5Ch byte.
+        size_t b = dos_last_sep(pat);
         if (dos_resolve(pat.c_str(), p) == 0 && p.exists && p.is_dir) {
-            if (pat.back() != '\\' && pat.back() != '/') pat += '\\';
+            if (b != pat.size() - 1) pat += '\\';
             pat += "*.*";
         } else {
-            size_t b = pat.find_last_of("\\/:");
+            if (b == std::string::npos && pat.size() >= 2 && pat[1] == ':') b = 1;
             std::string last = b == std::string::npos ? pat : pat.substr(b + 1);
             if (last.find('.') == std::string::npos) pat += ".*";
         }
@@ -682,7 +673,7 @@ void cmd_dir(const std::string& args) {
     uint16_t rc = dos_resolve(pat.c_str(), where);
     if (rc == DOSERR_INVALID_DRIVE) { errmsg("Invalid drive"); return; }
     std::string dir = where.dos;
-    size_t bs = dir.rfind('\\');
+    size_t bs = dos_last_sep(dir);
     if (bs != std::string::npos) dir = bs <= 2 ? dir.substr(0, 3) : dir.substr(0, bs);
     int drive = where.drive >= 0 ? where.drive : dos_current_drive();
     int rows = machine().video.rows ? machine().video.rows : 25;
