@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos/dos_internal.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 
@@ -256,5 +257,33 @@ TEST_F(DosLinks, ReadingAndLinksInsideTheDriveKeepWorking) {
     EXPECT_EQ(dos_call(0x41, "C:\\F.TXT"), 0);
     struct stat st;
     EXPECT_NE(lstat(d.host("F.TXT").c_str(), &st), 0);
+    EXPECT_EQ(snapshot(out), before);
+}
+
+// A directory of the path swapped for a link to the outside between the
+// resolution and the write: the write checks again at use, and once the
+// check has pinned the directory, a swap after it cannot move the write.
+TEST_F(DosLinks, ADirectorySwappedForALinkAfterTheCheckLeadsNowhere) {
+    auto before = snapshot(out);
+    d.mkdir("WORK");
+    DosPath p;
+    ASSERT_EQ(dos_resolve("C:\\WORK\\NEW.TXT", p), 0);
+    ASSERT_EQ(::rename(d.host("WORK").c_str(), d.host("MOVED").c_str()), 0);
+    ASSERT_EQ(symlink(out.c_str(), d.host("WORK").c_str()), 0);
+    int fd = -1;
+    EXPECT_EQ(write_open(p, O_RDWR, WRITE_TRUNCATE, fd), DOSERR_ACCESS_DENIED) << "swapped before the check";
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(snapshot(out), before);
+
+    ASSERT_EQ(unlink(d.host("WORK").c_str()), 0);
+    ASSERT_EQ(::rename(d.host("MOVED").c_str(), d.host("WORK").c_str()), 0);
+    WriteTarget t;
+    ASSERT_EQ(write_target(p, true, t), 0);
+    ASSERT_EQ(::rename(d.host("WORK").c_str(), d.host("MOVED").c_str()), 0);
+    ASSERT_EQ(symlink(out.c_str(), d.host("WORK").c_str()), 0);
+    fd = openat(t.dir, t.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(d.exists("MOVED/NEW.TXT")) << "the write stays in the directory that was checked";
     EXPECT_EQ(snapshot(out), before);
 }
