@@ -206,11 +206,16 @@ TEST_F(DosNames, DeviceNamesAreNeverHostFiles) {
         EXPECT_EQ(create_write(file, "f"), 0);
         EXPECT_EQ(d.read(file), "f");
     }
-    // PRN and LPT1 printed one x each, as pcESC prints: to the print file.
+    // The standard handles: 3 is AUX (nothing attached), 4 the printer.
+    EXPECT_EQ(dos_write(3, "aux", 3), 3);
+    EXPECT_EQ(dos_write(4, "std", 3), 3);
+    EXPECT_EQ(dos_close(4), 0);
+    // PRN and LPT1 printed one x each, handle 4 its text, as pcESC prints:
+    // to the print file.
     std::ifstream pf(print_file, std::ios::binary);
     std::stringstream got;
     got << pf.rdbuf();
-    EXPECT_EQ(got.str(), "x\nx\nx\nx\n");
+    EXPECT_EQ(got.str(), "x\nx\nx\nx\nstd\n");
     unlink(print_file.c_str());
     setenv("PATH", path.c_str(), 1);
 }

@@ -154,8 +154,8 @@ uint16_t dos_first_mcb();
 //                  "AUX" a device with nothing attached) or "F<fd>[@<drive>]"
 //                  (an inherited host file descriptor, on that drive); a
 //                  printer is the child's own, printed when it closes it;
-//                  missing: 0-2 are the
-//                  console, 3 and 4 the NUL device
+//                  missing: 0-2 are the console, 3 AUX (nothing attached),
+//                  4 PRN (the printer)
 // and takes the DOS arguments from argv[1..] (the tail split at blanks and
 // tabs, "..." grouping as the DOS compiler's start-up does).
 //

@@ -58,7 +58,7 @@ const char* device_kind_name(FileKind k);
 // Prints the spooled text of a printer file (printer.cpp).
 void printer_close(OpenFile& f);
 void handles_reset();          // all closed
-void handles_default();        // 0-2 the console, 3 (AUX) and 4 (PRN) the NUL device
+void handles_default();        // 0-2 the console, 3 AUX (nothing attached), 4 PRN (the printer)
 bool fcntl_ok(int fd);         // fd is an open host descriptor
 
 // INT 21h handle calls on plain buffers (used by INT 21h itself and the run-time).

@@ -1,5 +1,5 @@
-// File handles: the program's handle table over host files and the CON and
-// NUL devices, with DOS's rules for access, read-only files and a full disk.
+// File handles: the program's handle table over host files and the DOS
+// devices (CON, NUL, the printer and those with nothing attached), with DOS's rules for access, read-only files and a full disk.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,8 +101,8 @@ void handles_reset() {
 void handles_default() {
     handles_reset();
     for (int i = 0; i < 3; i++) g_handles[i] = device(FK_CON);
-    g_handles[3] = device(FK_NUL);
-    g_handles[4] = device(FK_NUL);
+    g_handles[3] = device(FK_AUX);  // AUX: nothing attached
+    g_handles[4] = device(FK_PRN);  // PRN: the printer
 }
 
 bool fcntl_ok(int fd) { return fcntl(fd, F_GETFD) != -1; }
