@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos/dos_internal.h"
+#include "dos/dos_internal.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "hostrun.h"
+#include "command/hostrun.h"
 #include "platform/crt.h"
 
 using namespace pc98;

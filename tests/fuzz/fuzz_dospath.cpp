@@ -22,7 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/dos/dos.h"
+#include "dos/dos.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 
