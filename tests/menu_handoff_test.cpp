@@ -166,6 +166,33 @@ TEST_F(Handoff, BatchFileThatCannotBeRewrittenIsLeftAsItWas)
     EXPECT_FALSE(exists("C:\\MENU.$$$"));
 }
 
+// A disk that fills while the menu is up (the entry just run filled it): a
+// quit still ends the cycle, and a hand-off that cannot be written leaves no
+// commands of an earlier hand-off to run again.
+TEST_F(Handoff, FullDiskQuitEndsTheCycleAndLeavesNoStaleCommands)
+{
+    const Lines QUIT = {"@echo off", "PELMO.EXE"};
+    ASSERT_EQ(handoff_entry(1), 0);
+    drive->set_disk_free(0);
+    EXPECT_EQ(batch_quit(), 0);
+    EXPECT_EQ(lines("C:\\MENU.BAT"), QUIT);
+    EXPECT_FALSE(exists("C:\\MENU.$$$"));
+
+    drive->set_disk_free(-1);
+    ASSERT_EQ(handoff_entry(1), 0);
+    drive->set_disk_free(0);
+    EXPECT_EQ(handoff_entry(4), -1);  // reported, so the menu stays up
+    EXPECT_EQ(lines("C:\\MENU.BAT"), QUIT);
+    EXPECT_FALSE(exists("C:\\MENU.$$$"));
+
+    drive->set_disk_free(-1);
+    ASSERT_EQ(handoff_entry(1), 0);
+    drive->set_disk_free(0);
+    fkey_pressed = 0x6200;
+    handoff_fkey();
+    EXPECT_EQ(lines("C:\\MENU.BAT"), QUIT);
+}
+
 class LineMode : public Handoff {
 protected:
     // A second-kind 30-line driver in its extended mode, 30 rows shown.
