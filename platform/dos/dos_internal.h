@@ -57,6 +57,16 @@ uint16_t file_close(int h);
 uint16_t file_read(int h, void* buf, uint32_t n, uint32_t& got);
 uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done);
 
+// ---- renames that keep the file (replace.cpp) -------------------------------------------
+// The held name: a file renamed away that the host still has under its old
+// name until the next DOS call by name (which calls held_settle first, or
+// takes it to rename another file over it).
+void held_settle();
+std::string held_take();
+// Renames from to to on the host; replaces `held` in one step when to is it.
+// 0 or an errno.
+int host_rename(const std::string& from, const std::string& to, const std::string& held);
+
 // ---- console -----------------------------------------------------------------------------
 void con_reset(Machine& m);
 uint8_t con_rows();

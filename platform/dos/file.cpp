@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "dos_internal.h"
+#include "fault.h"
 
 namespace pc98 {
 
@@ -102,6 +103,7 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     if (!p.exists) return DOSERR_FILE_NOT_FOUND;
     if (p.is_dir) return DOSERR_ACCESS_DENIED;
     if (access != 0 && (drive_readonly(p.drive) || !host_writable(p.host))) return DOSERR_ACCESS_DENIED;
+    if (int fe = dos_fault_before(DosOp::Open, p.host)) return errno_to_dos(fe);
     int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
     int fd = open(p.host.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return errno_to_dos(errno);
@@ -125,6 +127,7 @@ uint16_t file_create(const char* path, uint8_t attr, bool must_be_new, int& hand
     if (attr & (DOSATTR_DIR | DOSATTR_VOLUME)) return DOSERR_ACCESS_DENIED;
     if (drive_readonly(p.drive)) return DOSERR_ACCESS_DENIED;
     if (free_slot() < 0) return DOSERR_TOO_MANY_FILES;
+    if (int fe = dos_fault_before(DosOp::Create, p.host)) return errno_to_dos(fe);
     int fd;
     if (p.exists) {
         if (must_be_new) return DOSERR_FILE_EXISTS;
@@ -191,6 +194,8 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
         if (left && pos > st.st_size) *left -= pos - st.st_size;
         return 0;
     }
+    if (int fe = dos_fault_before(DosOp::Write, f.host))
+        return fe == ENOSPC ? 0 : errno_to_dos(fe);  // a full disk takes nothing, and says nothing
     uint32_t want = n;
     if (left) {
         int64_t allowed = (int64_t)st.st_size + *left - (int64_t)pos;

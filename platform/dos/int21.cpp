@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "dos_internal.h"
+#include "fault.h"
 
 namespace pc98 {
 
@@ -167,20 +168,35 @@ uint16_t delete_file(const std::string& path) {
     struct stat st;
     if (stat(p.host.c_str(), &st) != 0) return DOSERR_FILE_NOT_FOUND;
     if (!(st.st_mode & S_IWUSR)) return DOSERR_ACCESS_DENIED;  // read-only
+    if (dos_fault_before(DosOp::Delete, p.host)) return DOSERR_ACCESS_DENIED;
     return unlink(p.host.c_str()) == 0 ? 0 : DOSERR_ACCESS_DENIED;
 }
 
+// The name that the last rename freed is taken first, so that a rename into
+// it replaces the file in one step (replace.cpp); for DOS it is gone.
 uint16_t rename_file(const std::string& from, const std::string& to) {
+    std::string held = held_take();
+    auto settled = [&](uint16_t e) {
+        if (!held.empty()) unlink(held.c_str());
+        return e;
+    };
     DosPath a, b;
     uint16_t e = resolve_existing(from, a);
-    if (e) return e;
+    if (e) return settled(e);
+    if (a.host == held) return settled(DOSERR_FILE_NOT_FOUND);
     e = dos_resolve(to.c_str(), b);
-    if (e == DOSERR_INVALID_DRIVE) return DOSERR_PATH_NOT_FOUND;
-    if (e) return e;
-    if (b.wild) return DOSERR_PATH_NOT_FOUND;
-    if (a.drive != b.drive) return DOSERR_NOT_SAME_DEVICE;
-    if (a.device || b.device || b.exists || drive_readonly(a.drive)) return DOSERR_ACCESS_DENIED;
-    return ::rename(a.host.c_str(), b.host.c_str()) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+    if (e == DOSERR_INVALID_DRIVE) return settled(DOSERR_PATH_NOT_FOUND);
+    if (e) return settled(e);
+    bool replaces = !held.empty() && b.host == held;
+    if (b.wild) return settled(DOSERR_PATH_NOT_FOUND);
+    if (a.drive != b.drive) return settled(DOSERR_NOT_SAME_DEVICE);
+    if (a.device || b.device || (b.exists && !replaces) || drive_readonly(a.drive))
+        return settled(DOSERR_ACCESS_DENIED);
+    if (dos_fault_before(DosOp::Rename, a.host)) return settled(DOSERR_ACCESS_DENIED);
+    if (host_rename(a.host, b.host, replaces ? held : std::string()) != 0) return settled(DOSERR_ACCESS_DENIED);
+    if (!replaces && !held.empty()) unlink(held.c_str());
+    dos_fault_after(DosOp::Rename, a.host);
+    return 0;
 }
 
 uint16_t attributes(Regs& r, const std::string& path) {
