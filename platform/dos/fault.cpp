@@ -42,7 +42,7 @@ bool parse_what(const std::string& s, int& what) {
 
 void read_env() {
     g_env_read = true;
-    const char* v = getenv("PC98_DOS_FAULT");
+    const char* v = getenv("PC98_FAULT");
     if (!v || !*v) return;
     std::string s = v, part[4];
     int n = 0;

@@ -3,7 +3,7 @@
 // I/O error), or the process ends right after it (a kill at that moment).
 // Inert until set: in a test's own process with dos_fault_set, or for every
 // DOS program of a session through the environment variable
-//   PC98_DOS_FAULT=OP:NAME:WHAT[:SKIP]
+//   PC98_FAULT=OP:NAME:WHAT[:SKIP]
 // OP create, open, write, rename, delete or any; NAME a file name (any case)
 // or *; WHAT ENOSPC, EACCES, EIO or kill; SKIP how many matching operations
 // pass first. A rename matches by the name it renames from.
