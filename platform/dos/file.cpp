@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+<<<<<<< HEAD
 #include "dos_internal.h"
 #include "fault.h"
+=======
+#include "dos/dos_internal.h"
+>>>>>>> main
 
 namespace pc98 {
 
