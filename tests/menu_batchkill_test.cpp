@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/dos/fault.h"
+#include "dos/fault.h"
 #include "screen/tfile.h"
 #include "support/temp_drive.h"
 

@@ -1,5 +1,5 @@
 // Fault injection for tests (see fault.h): one fault at a time.
-#include "fault.h"
+#include "dos/fault.h"
 
 #include <cerrno>
 #include <csignal>

@@ -5,12 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-<<<<<<< HEAD
-#include "dos_internal.h"
-#include "fault.h"
-=======
 #include "dos/dos_internal.h"
->>>>>>> main
+#include "dos/fault.h"
 
 namespace pc98 {
 
