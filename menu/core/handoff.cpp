@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/handoff.h"
 #include "platform/crt.h"
 #include "platform/hw.h"
 #include "platform/kit.h"
@@ -243,7 +244,7 @@ int handoff_fkey() {
     int start, end;
     bounds_read(2, idx && k > 0, k, &start, &end);
 
-    if (main_result == 0x244B) {
+    if (main_result == KEY_K) {
         // The K prompt: edit the key's lines instead of running them. The
         // rewrite is dropped; the restart form replaces the batch file next.
         if (bat) tfile_close(2, 3);
@@ -392,13 +393,13 @@ int exit_dispatch(int global_entry) {
     for (;;) {
         remembered_item_write();
         switch (last_key) {
-        case 0x001B:
+        case KEY_ESC:
             if (batch_quit() != 0 && !batch_is_quit_form()) {
                 batch_not_written();
                 return 1;
             }
             break;
-        case 0x244B: return 0;
+        case KEY_K: return 0;
         case CMD_RUN_ENTRY:
             if (handoff_entry(global_entry) != 0) {
                 batch_not_written();
