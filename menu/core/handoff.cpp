@@ -97,12 +97,12 @@ static int batch_close(int slot) {
         return -1;
     }
     int r = tfile_close(0, slot);
-    if (r != 0 && !file_exists(cfg.bat_file)) {
+    if (r != 0) {
         char bak[40], tmp[40];
         name_with(bak, sizeof bak, cfg.bat_file, "bak");
         name_with(tmp, sizeof tmp, cfg.bat_file, "$$$");
-        crt::rename(bak, cfg.bat_file);
-        crt::remove(tmp);
+        if (!file_exists(cfg.bat_file)) crt::rename(bak, cfg.bat_file);
+        crt::remove(tmp);  // the text that did not make it: nothing runs it
     }
     return r == 0 ? 0 : -1;
 }
