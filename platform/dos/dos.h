@@ -254,5 +254,10 @@ bool con_poll(uint8_t& c);
 // write past it writes what fits and reports the shorter count, as DOS does
 // on a full disk.
 void dos_set_disk_free(int drive, int64_t bytes);
+// A file that a rename moved keeps its old host name until the program's
+// next DOS call by name (so that a commit's second rename replaces it in one
+// step). Code that looks at the host files directly calls this first: the
+// host then shows what DOS shows.
+void dos_settle();
 
 }  // namespace pc98

@@ -95,6 +95,17 @@ uint16_t write_open(const DosPath& p, int flags, WriteHow how, int& fd);
 bool may_modify(const DosPath& p, int fd);
 bool sole_regular_file(int fd);
 
+// ---- renames that keep the file (replace.cpp) -------------------------------------------
+// The held name: a file renamed away that the host still has under its old
+// name until the next DOS call by name (which calls held_settle first, or
+// takes it to rename another file over it).
+void held_settle();
+std::string held_take();
+void held_keep(const std::string& host_path);   // a file just linked to its new name
+// Renames from to to on the host; replaces `held` in one step when to is it.
+// 0 or an errno.
+int host_rename(const std::string& from, const std::string& to, const std::string& held);
+
 // ---- console -----------------------------------------------------------------------------
 void con_reset(Machine& m);
 // The console's echo on the host's standard output (headless, no script).

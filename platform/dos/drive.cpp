@@ -233,6 +233,7 @@ std::string dos_cwd_string(int drive) {
 
 // ---- resolution ------------------------------------------------------------------------------
 uint16_t dos_resolve(const char* path, DosPath& out) {
+    held_settle();  // a call by name: the last rename's old name goes now
     out = DosPath();
     std::string s = path ? path : "";
     int drive = dos().cur_drive;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "dos/dos_internal.h"
+#include "dos/fault.h"
 
 namespace pc98 {
 
@@ -118,6 +119,7 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     if (!p.exists) return DOSERR_FILE_NOT_FOUND;
     if (p.is_dir) return DOSERR_ACCESS_DENIED;
     if (free_slot() < 0) return DOSERR_TOO_MANY_FILES;
+    if (int fe = dos_fault_before(DosOp::Open, p.host)) return errno_to_dos(fe);
     int fd;
     if (access == 0) {
         fd = open(p.host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -147,6 +149,7 @@ uint16_t file_create(const char* path, uint8_t attr, bool must_be_new, int& hand
     if (free_slot() < 0) return DOSERR_TOO_MANY_FILES;
     if (p.exists && must_be_new) return DOSERR_FILE_EXISTS;
     if (p.is_dir) return DOSERR_ACCESS_DENIED;
+    if (int fe = dos_fault_before(DosOp::Create, p.host)) return errno_to_dos(fe);
     int fd;
     e = write_open(p, O_RDWR, must_be_new ? WRITE_NEW : WRITE_TRUNCATE, fd);
     if (e) return e;
@@ -209,6 +212,8 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
         if (left && pos > st.st_size) *left -= pos - st.st_size;
         return 0;
     }
+    if (int fe = dos_fault_before(DosOp::Write, f.host))
+        return fe == ENOSPC ? 0 : errno_to_dos(fe);  // a full disk takes nothing, and says nothing
     uint32_t want = n;
     if (left) {
         int64_t allowed = (int64_t)st.st_size + *left - (int64_t)pos;

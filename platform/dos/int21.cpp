@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "dos/dos_internal.h"
+#include "dos/fault.h"
 
 namespace pc98 {
 
@@ -175,6 +176,7 @@ uint16_t delete_file(const std::string& path) {
     if ((e = write_target(p, false, t))) return e;
     if (fstatat(t.dir, t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DOSERR_FILE_NOT_FOUND;
     if (S_ISDIR(st.st_mode)) return DOSERR_ACCESS_DENIED;
+    if (dos_fault_before(DosOp::Delete, p.host)) return DOSERR_ACCESS_DENIED;
     return unlinkat(t.dir, t.name.c_str(), 0) == 0 ? 0 : DOSERR_ACCESS_DENIED;
 }
 
@@ -190,19 +192,43 @@ int rename_new(int from_dir, const char* from, int to_dir, const char* to) {
     return renameat(from_dir, from, to_dir, to);
 }
 
+// The name that the last rename freed is taken first, so that a rename into
+// it replaces the file in one step (replace.cpp); for DOS it is gone.
 uint16_t rename_file(const std::string& from, const std::string& to) {
+    std::string held = held_take();
+    auto settled = [&](uint16_t e) {
+        if (!held.empty()) unlink(held.c_str());
+        return e;
+    };
     DosPath a, b;
     uint16_t e = resolve_existing(from, a);
-    if (e) return e;
+    if (e) return settled(e);
+    if (a.host == held) return settled(DOSERR_FILE_NOT_FOUND);
     e = dos_resolve(to.c_str(), b);
-    if (e == DOSERR_INVALID_DRIVE) return DOSERR_PATH_NOT_FOUND;
-    if (e) return e;
-    if (b.wild) return DOSERR_PATH_NOT_FOUND;
-    if (a.drive != b.drive) return DOSERR_NOT_SAME_DEVICE;
-    if (a.device || b.device || b.exists || drive_readonly(a.drive)) return DOSERR_ACCESS_DENIED;
+    if (e == DOSERR_INVALID_DRIVE) return settled(DOSERR_PATH_NOT_FOUND);
+    if (e) return settled(e);
+    if (b.wild) return settled(DOSERR_PATH_NOT_FOUND);
+    if (a.drive != b.drive) return settled(DOSERR_NOT_SAME_DEVICE);
+    if (a.device || b.device || drive_readonly(a.drive)) return settled(DOSERR_ACCESS_DENIED);
     WriteTarget ta, tb;
-    if ((e = write_target(a, false, ta)) || (e = write_target(b, false, tb))) return e;
-    return rename_new(ta.dir, ta.name.c_str(), tb.dir, tb.name.c_str()) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+    if ((e = write_target(a, false, ta)) || (e = write_target(b, false, tb))) return settled(e);
+    bool replaces = !held.empty() && tb.real == held;
+    if (b.exists && !replaces) return settled(DOSERR_ACCESS_DENIED);
+    if (dos_fault_before(DosOp::Rename, a.host)) return settled(DOSERR_ACCESS_DENIED);
+    int rc = 0;
+    struct stat st;
+    if (replaces) {
+        rc = host_rename(ta.real, tb.real, held);
+    } else if (fstatat(ta.dir, ta.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+               linkat(ta.dir, ta.name.c_str(), tb.dir, tb.name.c_str(), 0) == 0) {
+        held_keep(ta.real);  // the old name stays until the next call by name
+    } else if (rename_new(ta.dir, ta.name.c_str(), tb.dir, tb.name.c_str()) != 0) {
+        rc = errno;
+    }
+    if (rc != 0) return settled(DOSERR_ACCESS_DENIED);
+    if (!replaces && !held.empty()) unlink(held.c_str());
+    dos_fault_after(DosOp::Rename, a.host);
+    return 0;
 }
 
 uint16_t attributes(Regs& r, const std::string& path) {

@@ -348,6 +348,7 @@ void dta_set(uint16_t seg, uint16_t off) {
 }
 
 void dos_terminate(int code) {
+    held_settle();
     dos_process_end();
     machine_detach();
     std::exit(code & 0xFF);
