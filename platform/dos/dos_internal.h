@@ -59,6 +59,10 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done);
 
 // ---- console -----------------------------------------------------------------------------
 void con_reset(Machine& m);
+// The console's echo on the host's standard output (headless, no script).
+bool echo_on();
+void echo_byte(uint8_t b);
+void echo_flush();
 uint8_t con_rows();
 // Standard input/output as DOS functions 01h-0Ch use them (handle 0 / 1, so
 // that redirection applies).

@@ -21,6 +21,7 @@
 
 #include "dos/dos.h"
 #include "launcher.h"
+#include "layout.h"
 
 namespace pc98 {
 namespace {
@@ -636,7 +637,7 @@ int check_drive(const std::string& dir, const std::vector<std::pair<char, std::s
             fprintf(stderr, "pc98 check: cannot map drive %c: to %s\n", d.first, d.second.c_str());
             return -1;
         }
-    dos_map_drive(25, (self_dir() + "/dos").c_str(), true);
+    dos_map_drive(25, layout().dos_dir.c_str(), true);
     dos_set_current_drive(2);
 
     Checker c(out);
@@ -661,7 +662,7 @@ int check_drive(const std::string& dir, const std::vector<std::pair<char, std::s
     }
     std::string program = std::string(MENU_DIR_DOS) + "PELMO.EXE";
     if (!c.locate(program, p, why)) {
-        std::string built = self_dir() + "/dos/PELMO.EXE";
+        std::string built = layout().dos_dir + "/PELMO.EXE";
         struct stat st;
         std::string link_note = lstat((dir + "/MENU/PELMO.EXE").c_str(), &st) == 0 && S_ISLNK(st.st_mode)
                                     ? "it is a link to a file that is not there; "

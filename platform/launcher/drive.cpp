@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "launcher.h"
+#include "layout.h"
 
 namespace pc98 {
 
@@ -205,7 +206,7 @@ int new_main(int argc, char** argv) {
         }
         if (!write_new(dir + "/" + f->path, data)) return 2;
     }
-    if (!menu_link_program(dir, self_dir() + "/dos", false))
+    if (!menu_link_program(dir, layout().dos_dir, false))
         fprintf(stderr, "pc98 new: PELMO.EXE is not built yet: link it into %s/MENU once it is\n", dir.c_str());
     printf("pc98 new: made the menu drive %s; start it with: pc98 menu %s\n", dir.c_str(), dir.c_str());
     return 0;

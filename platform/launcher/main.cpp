@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "launcher.h"
+#include "layout.h"
 
 using namespace pc98;
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && strcmp(argv[1], "check") == 0) return check_main(argc - 1, argv + 1);
     Options o;
     if (!options_parse(argc, argv, o)) return 2;
-    if (o.demo && !demo_prepare(o, self_dir() + "/dos")) return 2;
+    if (o.demo && !demo_prepare(o, layout().dos_dir)) return 2;
     if ((o.demo || o.menu) && !menu_prepare(o)) return 2;
     return session_run(o);
 }

@@ -9,6 +9,10 @@
 
 #include "launcher.h"
 
+#ifndef PC98_VERSION
+#define PC98_VERSION "unknown"
+#endif
+
 namespace pc98 {
 
 // The keys of the host keyboard that stand for the PC-9801's own keys, in
@@ -51,7 +55,7 @@ static const char* const SESSION_OPTIONS =
     "                          machine clock: real (host time plus the session's\n"
     "                          own offset), or simulated from the given local time\n"
     "                          (default: now), advancing only while programs wait.\n"
-    "                          Default real, with --display none simulated\n"
+    "                          Default real; with --script simulated\n"
     "  --machine KEY=VALUE     machine configuration (pc98 --help lists the keys)\n"
     "  --script FILE           drive the session from a script (with --display\n"
     "                          none); see docs/script.md\n"
@@ -62,7 +66,7 @@ static const char* const SESSION_OPTIONS =
     "  --frames auto|box|ascii terminal: draw the line characters as box-drawing\n"
     "                          characters or as one-cell + - | (auto: ascii in\n"
     "                          CJK locales, where box-drawing is double width)\n"
-    "  --help                  this text\n";
+    "  -h, --help              this text\n";
 
 static void menu_help(bool demo) {
     if (demo) {
@@ -106,6 +110,7 @@ void options_help() {
         stdout);
     fputs(SESSION_OPTIONS, stdout);
     fputs(
+        "  --version               the version of pc98\n"
         "\n"
         "Machine keys (--machine KEY=VALUE):\n"
         "  cpu=86|186|v30|v33|286|386|486   processor kind (default 486); also the\n"
@@ -281,6 +286,7 @@ bool options_parse(int argc, char** argv, Options& o) {
     else if (i < argc && strcmp(argv[i], "menu") == 0) { o.menu = true; i++; }
     for (; i < argc; i++) {
         std::string a = argv[i];
+        if (a == "-h") a = "--help";
         if (o.menu && (a.size() < 2 || a[0] != '-' || a[1] != '-')) {
             // pc98 menu takes the drive's directory among its options.
             if (!o.menu_dir.empty()) return bad("pc98 menu takes one directory, not also '%s'", a.c_str());
@@ -298,6 +304,7 @@ bool options_parse(int argc, char** argv, Options& o) {
             else options_help();
             exit(0);
         }
+        if (name == "--version") { printf("pc98 %s\n", PC98_VERSION); exit(0); }
         auto need = [&]() -> bool {
             if (has_val) return true;
             if (i + 1 >= argc) return bad("%s needs a value", name.c_str());

@@ -21,6 +21,7 @@
 #include "display/display.h"
 #include "dos/dos.h"
 #include "launcher.h"
+#include "layout.h"
 
 namespace pc98 {
 namespace {
@@ -163,7 +164,9 @@ bool front_choose(const Options& o, Front& f) {
 }
 
 bool session_make(Options& o, const Front& f, SessionFiles& s) {
-    if (!o.clock_given && !f.on) o.clock_mode = CLOCK_SIM;
+    // A script holds simulated time; a headless session on its own runs on
+    // the real clock like one with a front end.
+    if (!o.clock_given && !o.script.empty()) o.clock_mode = CLOCK_SIM;
 
     // Session directory, machine file.
     const char* tmp = getenv("TMPDIR");
@@ -220,6 +223,7 @@ bool session_make(Options& o, const Front& f, SessionFiles& s) {
         if (!o.script.empty()) m.clock.sim_limit_us = at;
     }
     m.session.frontend = !f.on ? 0 : f.kind == FrontKind::Tty ? 1 : 2;
+    m.session.console_echo = !f.on && o.script.empty();
     return true;
 }
 
@@ -330,7 +334,9 @@ void session_end(SessionFiles& s) {
 
 int session_run(Options& o) {
     SessionFiles s;
-    s.dos_dir = self_dir() + "/dos";
+    const Layout& where = layout();
+    s.dos_dir = where.dos_dir;
+    if (!o.cfg.font_path[0]) snprintf(o.cfg.font_path, sizeof o.cfg.font_path, "%s", where.font.c_str());
     std::string command_host = s.dos_dir + "/COMMAND.COM";
     if (access(command_host.c_str(), X_OK) != 0) {
         fprintf(stderr, "pc98: the command interpreter %s is missing (build the project first)\n", command_host.c_str());

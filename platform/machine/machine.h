@@ -189,6 +189,9 @@ struct DosShared {
 // ---- session ----------------------------------------------------------------------
 struct Session {
     uint8_t frontend = 0;                        // 0 none (headless), 1 terminal, 2 window
+    // Headless without a script: the console's text also goes to the host's
+    // standard output as UTF-8 lines.
+    uint8_t console_echo = 0;
     // Terminal hand-over for host programs: COMMAND makes `handoff` odd and
     // waits until `handoff_ack` equals it (the front end has let the terminal
     // go); after the program it makes `handoff` even again and the front end
