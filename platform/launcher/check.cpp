@@ -58,7 +58,7 @@ std::string quote(const std::string& s) {
 struct Text {
     std::string dos;                  // its DOS path, as messages name it
     std::vector<std::string> lines;   // without their line ends
-    bool ok = false;                  // read (possibly only in part)
+    bool ok = false;                  // read (possibly only in part) as text worth checking further
 };
 
 class Checker {
@@ -90,6 +90,8 @@ public:
         if (p.device) { why = full + " is a device"; return false; }
         if (!p.exists) { why = p.dos + " does not exist"; return false; }
         if (p.is_dir) { why = p.dos + " is a directory"; return false; }
+        struct stat st;
+        if (stat(p.host.c_str(), &st) != 0) { why = p.dos + " is a link to a file that is not there"; return false; }
         return true;
     }
 
@@ -144,6 +146,7 @@ public:
             if (t.lines[i].find('\0') != std::string::npos) {
                 problem(t.dos, (int)i + 1, "holds NUL bytes: a binary file, not text");
                 t.lines.clear();
+                t.ok = false;  // nothing more to say about its lines
                 return t;
             }
 
@@ -182,6 +185,7 @@ public:
             problem(t.dos, first_high + 1,
                     "the file is UTF-8: the programs read Shift-JIS (convert with: iconv -f UTF-8 -t CP932)");
             t.lines.clear();  // its markers would be misread as well; one message is enough
+            t.ok = false;
             return t;
         }
         int bad_line = -1, bad_more = 0;
@@ -225,7 +229,7 @@ public:
         DosPath p;
         std::string why;
         if (!locate(path, p, why)) {
-            problem(from, from_line, what + ": " + why);
+            problem(from, from_line, what + " " + why);
             return false;
         }
         t = load(p);
@@ -306,6 +310,7 @@ int check_menu_file(Checker& c, const Text& t) {
     int item_line = 0;
     int subs_after_end = 0;
     int end_sub = -1;
+    int after_end_reported = 0;
     for (size_t i = 0; i < L.size(); i++) {
         const std::string& s = L[i];
         int ln = (int)i + 1;
@@ -355,7 +360,7 @@ int check_menu_file(Checker& c, const Text& t) {
             }
             continue;
         }
-        if (!shown && end_sub >= 0 && subs_after_end == 1 && !blank(s))
+        if (!shown && end_sub >= 0 && subs_after_end == 1 && !blank(s) && !after_end_reported++)
             c.problem(t.dos, ln,
                       "a command line after the end-marker SUBMENU line never runs: the last TITLE line (line " +
                           std::to_string(last_title + 1) +
@@ -367,6 +372,12 @@ int check_menu_file(Checker& c, const Text& t) {
                   "no SUBMENU line after the last TITLE line (the end marker, never shown): the last entry's commands "
                   "never run; end the file with 'SUBMENU WT end'");
     return (int)titles.size() - 1;
+}
+
+std::string two_digits(int n) {
+    char b[16];
+    snprintf(b, sizeof b, "%02d", n);
+    return b;
 }
 
 void check_fkey_file(Checker& c, const Text& t) {
@@ -411,10 +422,10 @@ void check_fkey_file(Checker& c, const Text& t) {
                                      " bytes: its box holds 6 (the next label covers the rest)");
         }
     }
-    if (funcs > 0 && commands_after_last)
+    if (funcs > 0 && funcs <= 31 && commands_after_last)
         c.problem(t.dos, last_func,
                   "the last FUNC line only ends the key before it: its commands never run (add an end-marker line "
-                  "such as 'FUNC" + std::to_string(funcs + 1 > 99 ? 99 : funcs + 1) + " end')");
+                  "such as 'FUNC" + two_digits(funcs + 1) + " end')");
     if (funcs == 0) {
         for (size_t i = 0; i < L.size(); i++)
             if (!blank(L[i])) {
@@ -662,14 +673,13 @@ int check_drive(const std::string& dir, const std::vector<std::pair<char, std::s
     }
     std::string program = std::string(MENU_DIR_DOS) + "PELMO.EXE";
     if (!c.locate(program, p, why)) {
-        std::string built = layout().dos_dir + "/PELMO.EXE";
-        struct stat st;
-        std::string link_note = lstat((dir + "/MENU/PELMO.EXE").c_str(), &st) == 0 && S_ISLNK(st.st_mode)
-                                    ? "it is a link to a file that is not there; "
-                                    : "";
-        c.problem(batch, 2, "the menu program " + program + " is missing: " + link_note +
-                                "PELMO.EXE would then start from Z:\\, find no PELMO.cfg and show an empty menu "
-                                "(link it: ln -sf " + built + " " + dir + "/MENU/PELMO.EXE)");
+        std::string fix = "(link it: ln -sf " + layout().dos_dir + "/PELMO.EXE " + dir + "/MENU/PELMO.EXE)";
+        if (p.exists)
+            c.problem(batch, 2, "the menu program " + why + " " + fix);
+        else
+            c.problem(batch, 2, "the menu program " + program +
+                                    " is missing: PELMO.EXE would then start from Z:\\, find no PELMO.cfg and show an "
+                                    "empty menu " + fix);
     }
 
     // The configuration, beside the program.
@@ -678,7 +688,8 @@ int check_drive(const std::string& dir, const std::vector<std::pair<char, std::s
     bool have_cfg = false;
     if (!c.locate(cfg_path, p, why)) {
         c.problem(p.dos.empty() ? cfg_path : p.dos, 1,
-                  "the configuration is missing (" + why + "): the menu then knows none of its files");
+                  p.exists ? "the configuration cannot be read (" + why + ")"
+                           : "the configuration is missing: the menu then knows none of its files");
     } else {
         Text t = c.load(p);
         if (t.ok) {
@@ -733,7 +744,7 @@ int check_drive(const std::string& dir, const std::vector<std::pair<char, std::s
                 c.problem(cfg_path, cfg.line[PAGE1],
                           "1menu_no: " + std::to_string(page1) + " items on page 1, but the menu has " +
                               std::to_string(items) + ": page 1 shows " + std::to_string(page1 - items) +
-                              " boxes without an item");
+                              (page1 - items == 1 ? " box" : " boxes") + " without an item");
             else if (items - page1 > 10)
                 c.problem(cfg_path, cfg.line[PAGE1],
                           "1menu_no: " + std::to_string(page1) + " leaves " + std::to_string(items - page1) +
