@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend.h"
-#include "platform/bios/keyboard.h"
+#include "display/frontend.h"
+#include "bios/keyboard.h"
 
 namespace pc98 {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "dos.h"
+#include "dos/dos.h"
 #include "machine/machine.h"
 
 namespace pc98 {
@@ -91,8 +91,6 @@ void dta_set(uint16_t seg, uint16_t off);
 void int_21h(Regs& r);
 void dos_int_routines();
 uint8_t host_attr(const struct stat& st);
-void gbios_routines();
-void gbios_reset(Machine& m);
 
 // ---- time ---------------------------------------------------------------------------------
 struct DosTime { int year, month, day, weekday, hour, minute, second, hundredths; };
