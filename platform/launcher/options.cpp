@@ -31,7 +31,7 @@ const KeyRow KEY_ROWS[] = {
     {"Page Up", "ROLL UP"},
     {"Page Down", "ROLL DOWN"},
     {"F12", "the kana lock (カナ)"},
-    {"Alt (window)", "GRPH"},
+    {"Alt", "GRPH"},
     {nullptr, nullptr},
 };
 
