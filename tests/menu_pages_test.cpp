@@ -410,6 +410,29 @@ TEST_F(MenuPages, PageHintIsUsedOnce)
 }
 
 // A steady left or right press somewhere, and what the loops make of it.
+// Runs `loop` while a helper, once the loop has polled a few times, lets
+// the mouse go (a press from before the loop's screen counts only after it
+// was released) and presses at (x, y) with the given buttons.
+template <class F>
+uint16_t press_while(int x, int y, int buttons, F loop)
+{
+    std::atomic<uint32_t>& polls = pc98::machine().input.empty_polls;
+    uint32_t p0 = polls.load();
+    std::thread helper([&] {
+        while (polls.load() - p0 < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const pc98::Mouse& m = pc98::machine().input.mouse;
+        pc98::mouse_set(m.x, m.y, 0);
+        uint32_t p1 = polls.load();
+        while (polls.load() - p1 < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pc98::mouse_set(x, y, (uint8_t)buttons);
+    });
+    uint16_t r = loop();
+    helper.join();
+    return r;
+}
+
 TEST_F(MenuPages, MouseAreas)
 {
     menu(12, 8, four);
@@ -430,8 +453,7 @@ TEST_F(MenuPages, MouseAreas)
     for (auto& c : cases) {
         remembered_item = 1;
         fkey_pressed = 0;
-        pc98::mouse_set(c.x, c.y, (uint8_t)c.buttons);
-        EXPECT_EQ(main_menu_show(), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(press_while(c.x, c.y, c.buttons, main_menu_show), c.result) << c.x << "," << c.y;
         if (c.fkey) {
             EXPECT_EQ(fkey_pressed, c.fkey) << c.x << "," << c.y;
         }
@@ -441,15 +463,36 @@ TEST_F(MenuPages, MouseAreas)
     }
     // the submenu: right button anywhere leaves, a box chooses its entry
     main_result = 2;
-    pc98::mouse_set(500, 300, 2);
-    EXPECT_EQ(submenu_show(), KEY_ESC);
+    EXPECT_EQ(press_while(500, 300, 2, submenu_show), KEY_ESC);
     pc98::mouse_set(500, 300, 0);
     kit_mouse_poll();
     kit_mouse_poll();
-    pc98::mouse_set(400, 32 * 2 + 20, 1);
-    EXPECT_EQ(submenu_show(), 2);
+    EXPECT_EQ(press_while(400, 32 * 2 + 20, 1, submenu_show), 2);
     pc98::mouse_set(400, 32 * 2 + 20, 0);
     kit_mouse_poll();
+    kit_mouse_poll();
+    kit_mouse_end();
+}
+
+// The press that chose an item is still down when the submenu comes up, on
+// the pixel row of the same entry: it chooses nothing until it is let go;
+// a new press then counts.
+TEST_F(MenuPages, PressFromBeforeTheScreenCountsOnlyAfterRelease)
+{
+    menu(12, 8, four);
+    mouse_cursor_load();
+    main_result = 2;
+    pc98::mouse_set(400, 32 * 1 + 20, 1);   // entry 1's band, held
+    kit_mouse_poll();
+    EXPECT_EQ(press_while(400, 32 * 3 + 20, 1, submenu_show), 3);
+    pc98::mouse_set(400, 32 * 3 + 20, 0);
+    kit_mouse_poll();
+    // the same on the main menu: the held press on box 1 chooses nothing
+    remembered_item = 1;
+    pc98::mouse_set(400, 32 * 1 + 20, 1);
+    kit_mouse_poll();
+    EXPECT_EQ(press_while(400, 32 * 4 + 20, 1, main_menu_show), 4);
+    pc98::mouse_set(400, 32 * 4 + 20, 0);
     kit_mouse_poll();
     kit_mouse_end();
 }

@@ -161,6 +161,10 @@ uint16_t main_menu_show()
     int hint = fkey_pressed == KEY_RIGHT;
     if (hint)
         fkey_pressed = 0;
+    // a remembered item the menu no longer has (it was shortened) starts on
+    // item 1 of page 1, not on an empty page 2
+    if (remembered_item < 1 || remembered_item > item_count)
+        remembered_item = 1;
     if (hint || remembered_item > page1_count)
         main_page_draw(2);
     else

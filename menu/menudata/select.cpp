@@ -107,6 +107,27 @@ static long idle_since(long start)
 
 static int clamp_count(int n) { return n < 0 ? 0 : n > MAX_BOXES ? MAX_BOXES : n; }
 
+// A press that began before the loop's screen came up (the click that opened
+// a submenu, still held) counts only after it has been released: until then
+// the polls report no button down, so it neither chooses nor closes anything.
+static int press_from_before;
+
+static void mouse_press_forget()
+{
+    press_from_before = (kit_mouse_poll() & 3) != 0;
+}
+
+static uint16_t mouse_poll()
+{
+    uint16_t st = kit_mouse_poll();
+    if (press_from_before) {
+        if (st & 3)
+            return st & ~3;
+        press_from_before = 0;
+    }
+    return st;
+}
+
 // ---- main menu ------------------------------------------------------------------------
 
 uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int step)
@@ -115,6 +136,7 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
     if (*pos < 1 || *pos > count)
         *pos = 1;
 
+    mouse_press_forget();
     if (head_retract() == 1)
         text_put(65, 24, 5, 0, "retract OK");
     else
@@ -151,7 +173,7 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
             clock_tick();
 
             // first poll: item rows, plain function-key row
-            uint16_t st = kit_mouse_poll();
+            uint16_t st = mouse_poll();
             int mx = kit_mouse_x(), my = kit_mouse_y();
             if (st == 9 && mx >= 304 && mx <= 592 && my >= 48) {
                 int p = band_at(my);
@@ -173,7 +195,7 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
             }
 
             // second poll: shifted rows, page tag, calendar places, mouse button
-            st = kit_mouse_poll();
+            st = mouse_poll();
             mx = kit_mouse_x();
             my = kit_mouse_y();
             if (st != 9)
@@ -320,6 +342,7 @@ uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, i
     if (*pos < 1 || *pos > count)
         *pos = 1;
     count = clamp_count(entry_count);
+    mouse_press_forget();
 
     for (;;) {
         long idle_start = now_seconds();
@@ -346,7 +369,7 @@ uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, i
             clock_refresh();
             clock_tick();
 
-            uint16_t st = kit_mouse_poll();
+            uint16_t st = mouse_poll();
             int mx = kit_mouse_x(), my = kit_mouse_y();
             if (st == 10) {
                 last_key = KEY_ESC;
@@ -362,37 +385,33 @@ uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, i
                     break;
                 }
             }
+            // a steady press on the row between two labels starts a new
+            // pass (and the idle time again), as on the main menu
             if (st == 9 && fkey_row_hit(my)) {
                 int p = fkey_place_at(mx);
-                if (p) {
+                if (p)
                     last_key = KEY_F1 + (p - 1) * 0x100;
-                    mouse_fkey = 1;
-                    break;
-                }
-                continue;
+                mouse_fkey = 1;
+                break;
             }
 
-            st = kit_mouse_poll();
+            st = mouse_poll();
             mx = kit_mouse_x();
             my = kit_mouse_y();
-            if (st == 9 && fkey_row_hit(my)) {
+            if (st == 9 && fkey_row_hit(my) && (shift == 1 || shift == 3 || shift == 16 || shift == 18)) {
                 int p = fkey_place_at(mx);
-                if (p && (shift == 1 || shift == 3)) {
-                    last_key = KEY_SF1 + (p - 1) * 0x100;
-                    mouse_fkey = 1;
-                    break;
-                }
-                if (p && (shift == 16 || shift == 18)) {
-                    last_key = KEY_CF1 + (p - 1) * 0x100;
-                    mouse_fkey = 1;
-                    break;
-                }
+                if (p)
+                    last_key = (shift == 1 || shift == 3 ? KEY_SF1 : KEY_CF1) + (p - 1) * 0x100;
+                mouse_fkey = 1;
+                break;
             }
         }
 
         if (mouse_fkey) {
-            // a label of the row was pressed: the highlight stays drawn
+            // the function-key row was pressed: the highlight stays drawn
             kit_mouse_hide();
+            if (!last_key)
+                continue;   // between two labels: a new pass
             fkey_pressed = last_key;
             last_key = KEY_F1;
             *pos = (int16_t)KEY_F1;

@@ -336,6 +336,30 @@ void set_time(Regs& r) {
     r.al = 0;
 }
 
+// ---- country information ---------------------------------------------------------------------
+// AH=38h AL=00h: the current country's information at DS:DX (34 bytes), its
+// code in BX. The session's DOS is set up for Japan (81): dates year-month-
+// day with "-", times on the 24-hour clock with ":", the yen sign (5Ch in the
+// PC-9801's character set) as the currency. Setting a country is refused.
+void country_info(Regs& r) {
+    if (r.al != 0) return fail(r, DOSERR_INVALID_DATA);
+    uint8_t b[34] = {};
+    b[0] = 2;                  // date format: year month day
+    b[2] = 0x5C;               // currency symbol
+    b[7] = ',';                // thousands separator
+    b[9] = '.';                // decimal separator
+    b[11] = '-';               // date separator
+    b[13] = ':';               // time separator
+    b[15] = 0;                 // currency before the amount, no blank
+    b[16] = 0;                 // digits after the decimal separator in amounts
+    b[17] = 1;                 // 24-hour clock
+    b[22] = ',';               // data-list separator
+    far_write(r.ds, r.dx, b, sizeof b);
+    r.bx = 81;
+    r.ax = 81;
+    ok(r);
+}
+
 // ---- program execution ---------------------------------------------------------------------
 void exec(Regs& r) {
     if (r.al != 0) return fail(r, DOSERR_FUNCTION);
@@ -426,6 +450,7 @@ void int_21h(Regs& r) {
         break;
     case 0x35: { FarAddr a = getvect(r.al); r.es = far_seg(a); r.bx = far_off(a); break; }
     case 0x36: disk_free(r); break;
+    case 0x38: country_info(r); break;
     case 0x39: done(r, make_dir(read_str(r.ds, r.dx))); break;
     case 0x3A: done(r, remove_dir(read_str(r.ds, r.dx))); break;
     case 0x3B: done(r, dos_chdir(read_str(r.ds, r.dx).c_str())); break;
