@@ -6,11 +6,14 @@
 #include <thread>
 
 #include "menu_fixture.h"
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/mainscreen.h"
+#include "menudata/menudata.h"
 #include "bios/keyboard.h"
 #include "platform/kit.h"
 #include "screen/datetime.h"
 #include "screen/graphics.h"
+#include "screen/keys.h"
 
 using namespace menutest;
 
@@ -117,7 +120,7 @@ TEST_F(MenuPages, TwelveItemsOnTwoPages)
     menu(12, 8, four);
     main_page_draw(1);
     EXPECT_EQ(tag(), "page 1/2");
-    EXPECT_EQ(attr_at(40, 2), 5 * 32 + 1);
+    EXPECT_EQ(attr_at(40, 2), 0xA1);
     EXPECT_EQ(pixel(580, 32 * 8 + 24), 2);    // box 8
     EXPECT_EQ(pixel(580, 32 * 9 + 24), 0);    // no box 9
     EXPECT_TRUE(colour_in(315, 48, 600, 63, 3));    // item 1 titled in BL
@@ -200,7 +203,7 @@ TEST_F(MenuPages, RetractMessage)
     keys({KEY_TAB});
     main_menu_show();
     EXPECT_EQ(text_at(65, 24, 10), "retract OK");
-    EXPECT_EQ(attr_at(65, 24), 5 * 32 + 1);
+    EXPECT_EQ(attr_at(65, 24), 0xA1);
 }
 
 TEST_F(MenuPages, SubmenuExtentAndKeys)
@@ -323,14 +326,14 @@ TEST_F(MenuPages, ShiftAndCtrlLabelRows)
     row = labels_while(pc98::SHIFT_CTRL, KEY_TAB, [] { return main_menu_show(); }, &r, &a5);
     EXPECT_EQ(row.substr(0, 2), "+C");
     EXPECT_EQ(row.substr(4, 3), "L21");
-    EXPECT_EQ(a5, 4 * 32 + 1);
+    EXPECT_EQ(a5, 0x81);
     row = labels_while(pc98::SHIFT_SHIFT | pc98::SHIFT_CAPS, KEY_TAB, [] { return main_menu_show(); }, &r);
     EXPECT_EQ(row.substr(0, 2), "+S");
     row = labels_while(pc98::SHIFT_SHIFT | pc98::SHIFT_KANA, KEY_TAB, [] { return main_menu_show(); }, &r, &a5);
     // plain labels; a shorter label leaves the tail of the longer one there
     EXPECT_EQ(row.substr(0, 2), "  ");
     EXPECT_EQ(row.substr(4, 2), "L1");
-    EXPECT_EQ(a5, 6 * 32 + 1);
+    EXPECT_EQ(a5, 0xC1);
     EXPECT_EQ(row.substr(42, 2), "L6");
     // after the keys are let go the plain row comes back with two blanks
     keys({KEY_TAB});
@@ -566,7 +569,7 @@ TEST_F(MenuRetractFails, ShowsRetractNoInRed)
     keys({KEY_TAB});
     EXPECT_EQ(main_menu_show(), KEY_TAB);
     EXPECT_EQ(text_at(65, 24, 10), "retract NO");
-    EXPECT_EQ(attr_at(65, 24), 2 * 32 + 1);
+    EXPECT_EQ(attr_at(65, 24), 0x41);
 }
 
 }  // namespace

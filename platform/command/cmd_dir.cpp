@@ -1,11 +1,11 @@
 // DIR and VOL.
 #include <cstdio>
 
-#include "commands.h"
-#include "doscall.h"
+#include "command/commands.h"
+#include "command/doscall.h"
 #include "dos/dos.h"
 #include "machine/machine.h"
-#include "shell.h"
+#include "command/shell.h"
 
 namespace pc98 {
 

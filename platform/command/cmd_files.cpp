@@ -2,10 +2,10 @@
 // file is reached through the DOS's own calls.
 #include <cstring>
 
-#include "commands.h"
-#include "doscall.h"
+#include "command/commands.h"
+#include "command/doscall.h"
 #include "dos/dos.h"
-#include "shell.h"
+#include "command/shell.h"
 
 namespace pc98 {
 
