@@ -266,6 +266,12 @@ done
 [ "$(iconv -f CP932 -t UTF-8 "$WORK/empty/MENU/MENU.DAT" | sed -n 1p)" = "$(printf 'TITLE CN 　１．ファイル\r')" ] || fail "MENU.DAT is not Shift-JIS"
 [ ! -s "$WORK/empty/MENU/CALE.DAT" ] || fail "the calendar is not empty"
 
+# Every subcommand has its --help.
+for c in new check menu demo; do
+    "$PC98" $c --help > "$WORK/help" || fail "pc98 $c --help exit $?"
+    grep -q "^usage: pc98 $c" "$WORK/help" || fail "pc98 $c --help: $(head -1 "$WORK/help")"
+done
+
 # pc98 menu checks first, shows the problems on standard error and starts
 # the menu all the same.
 D=$WORK/menu; cp -a "$WORK/tpl" "$D"; edit MENU/MENU.DAT "1s/　//"
