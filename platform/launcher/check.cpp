@@ -328,8 +328,9 @@ int check_menu_file(Checker& c, const Text& t) {
                                      "all the same (command lines must not hold TITLE, SUBMENU or FUNC)");
                 continue;
             }
+            if (!shown) continue;  // the end marker: never shown, its columns do not matter
             check_layout(c, t, ln, s, "TITLE");
-            if (shown) check_shown_text(c, t, ln, s.size() > 9 ? s.substr(9) : "", 34, "title");
+            check_shown_text(c, t, ln, s.size() > 9 ? s.substr(9) : "", 34, "title");
             continue;
         }
         if (is_sub) {
@@ -349,9 +350,10 @@ int check_menu_file(Checker& c, const Text& t) {
                 continue;
             }
             entries++;
-            check_layout(c, t, ln, s, "SUBMENU");
-            if (shown) check_shown_text(c, t, ln, s.size() > 11 ? s.substr(11) : "", 36, "entry");
-            else {
+            if (shown) {
+                check_layout(c, t, ln, s, "SUBMENU");
+                check_shown_text(c, t, ln, s.size() > 11 ? s.substr(11) : "", 36, "entry");
+            } else {
                 subs_after_end++;
                 if (subs_after_end == 1) end_sub = (int)i;
                 else if (subs_after_end == 2)

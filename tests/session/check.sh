@@ -147,6 +147,9 @@ C:\MENU\MENU.DAT:1: the only TITLE line is the end marker, never shown: the menu
 C:\MENU\PELMO.CFG:7: 1menu_no: 2 items on page 1, but the menu has 0: page 1 shows 2 boxes without an item
 2 problems found
 X
+case_ "end markers of any form" 'edit MENU/MENU.DAT "12s/.*/TITLE end/;13s/.*/SUBMENU end/"' <<'X'
+no problems found
+X
 case_ "half-width title" 'edit MENU/MENU.DAT "1s/.*/TITLE CN Files/"' <<'X'
 C:\MENU\MENU.DAT:1: the title has half-width characters ('F' at byte 1): the menu draws two bytes to a glyph, so they show as other characters; write it in full-width characters, starting with a full-width space
 1 problem found
