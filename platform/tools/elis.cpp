@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -30,6 +31,7 @@
 
 #include "dos/dos.h"
 #include "command/hostrun.h"
+#include "machine/machine.h"
 #include "platform/crt.h"
 
 using namespace pc98;
@@ -171,6 +173,20 @@ void say(const std::string& msg) {
     fputs(msg.c_str(), stderr);
 }
 
+// The menu comes back as soon as ELIS ends, over its message: a key first,
+// for a minute at most (a session with no one at the keyboard goes on).
+void wait_key() {
+    struct timespec t0, t;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    uint8_t c;
+    while (!con_poll(c)) {
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        if (t.tv_sec - t0.tv_sec >= 60) return;
+        machine().input.empty_polls.fetch_add(1);  // waiting for a key, as the console's input does
+        machine_idle();
+    }
+}
+
 int run_editor(const std::string& file, const std::string& line) {
     const char* ed = getenv("VISUAL");
     if (!ed || !*ed) ed = getenv("EDITOR");
@@ -289,7 +305,7 @@ int dos_main(int, char**) {
         if (keep != edit_path) clean();
         say("ELIS: line " + std::to_string(ln) + " holds a character that Shift-JIS cannot hold;\n" + p.dos +
             " is unchanged. Your text is kept in\n" + keep + "\nPress a key.\n");
-        con_getch();
+        wait_key();
         return 1;
     }
     std::string err;
@@ -299,7 +315,7 @@ int dos_main(int, char**) {
         else clean();
         say("ELIS: cannot write " + p.dos + " (" + err + ");\nit is unchanged. Your text is kept in\n" + keep +
             "\nPress a key.\n");
-        con_getch();
+        wait_key();
         return 1;
     }
     clean();
