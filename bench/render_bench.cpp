@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/display/display.h"
-#include "platform/machine/machine.h"
+#include "display/display.h"
+#include "machine/machine.h"
 
 using namespace pc98;
 
@@ -38,7 +38,7 @@ static void full_frame_machine() {
 static void BM_RenderFullFrame(benchmark::State& state) {
     full_frame_machine();
     Machine& m = machine();
-    std::vector<uint8_t> rgb((size_t)SCREEN_W * SCREEN_H * 3);
+    std::vector<uint8_t> rgb((size_t)SCREEN_W * SCREEN_H_MAX * 3);
     int64_t t = 0;
     for (auto _ : state) {
         render_frame(m, rgb.data(), t += 16000);
@@ -50,8 +50,8 @@ BENCHMARK(BM_RenderFullFrame)->Unit(benchmark::kMillisecond);
 // The terminal front end's picture of the same frame: composed as cells
 // (graphics in quadrants), then written as the difference from the last
 // (one text cell changed a frame).
-#include "platform/display/tty_output.h"
-#include "platform/display/tty_picture.h"
+#include "display/tty_output.h"
+#include "display/tty_picture.h"
 
 static void BM_TtyComposeAndWrite(benchmark::State& state) {
     full_frame_machine();

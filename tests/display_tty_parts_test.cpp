@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "menu_fixture.h"
-#include "platform/bios/keyboard.h"
-#include "platform/display/display.h"
-#include "platform/display/tty_input.h"
-#include "platform/display/tty_output.h"
-#include "platform/display/tty_picture.h"
-#include "platform/display/tty_term.h"
+#include "bios/keyboard.h"
+#include "display/display.h"
+#include "display/tty_input.h"
+#include "display/tty_output.h"
+#include "display/tty_picture.h"
+#include "display/tty_term.h"
 #include "screen/text.h"
 
 using namespace pc98;

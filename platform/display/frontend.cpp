@@ -1,8 +1,8 @@
 // Choosing and running a front end.
 #include <cstdlib>
 
-#include "display.h"
-#include "frontend.h"
+#include "display/display.h"
+#include "display/frontend.h"
 
 namespace pc98 {
 
@@ -26,6 +26,15 @@ int frontend_run(FrontKind kind, const FrontOptions& opt, const std::function<bo
 #endif
     }
     return tty_run(opt, should_stop);
+}
+
+int frontend_stop_signal(FrontKind kind) {
+#ifdef PC98_HAVE_SDL2
+    if (kind == FrontKind::Window) return window_stop_signal();
+#else
+    (void)kind;
+#endif
+    return tty_stop_signal();
 }
 
 }  // namespace pc98

@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend.h"
-#include "platform/bios/keyboard.h"
-#include "tty_input.h"
-#include "tty_output.h"
-#include "tty_picture.h"
-#include "tty_term.h"
+#include "bios/keyboard.h"
+#include "display/frontend.h"
+#include "display/tty_input.h"
+#include "display/tty_output.h"
+#include "display/tty_picture.h"
+#include "display/tty_term.h"
 
 namespace pc98 {
 
@@ -392,9 +392,11 @@ private:
             too_small_shown_ = false;
             writer_->invalidate();
         }
-        if (resized || rows != layout_rows_) {
-            picture_->layout(term_cols_, term_rows_, need_rows);
+        int lh = v.tgdc.lines_per_row ? v.tgdc.lines_per_row : 16;
+        if (resized || rows != layout_rows_ || lh != layout_lh_) {
+            picture_->layout(term_cols_, term_rows_, need_rows, lh);
             layout_rows_ = rows;
+            layout_lh_ = lh;
             writer_->invalidate();
             cursor_state_ = -1;
         }
@@ -437,7 +439,7 @@ private:
     void place_cursor(const Video& v, int rows) {
         int cell = v.cursor_offset / 2;
         bool show = v.text_on && v.cursor_shown && cell < rows * 80;
-        int lh = (SCREEN_H + rows / 2) / rows;
+        int lh = v.tgdc.lines_per_row ? v.tgdc.lines_per_row : 16;
         int shape = v.tgdc.cursor_top >= lh / 2 ? (v.tgdc.cursor_blink ? 3 : 4) : (v.tgdc.cursor_blink ? 1 : 2);
         int state = show ? cell * 8 + shape : -2;
         if (state == cursor_state_) return;
@@ -486,7 +488,7 @@ private:
     int term_cols_ = 0, term_rows_ = 0;
     bool size_known_ = false, too_small_shown_ = false;
     int64_t size_checked_ = 0;
-    int layout_rows_ = 0;
+    int layout_rows_ = 0, layout_lh_ = 0;
     std::vector<TCell> cells_;
     std::vector<uint8_t> content_;
     int cursor_state_ = -1, cursor_shape_ = -1;
@@ -511,6 +513,8 @@ int tty_run_on(int in_fd, int out_fd, const FrontOptions& opt, const std::functi
     }
     return tty.run(should_stop);
 }
+
+int tty_stop_signal() { return TermSignals::stop_signal(); }
 
 int tty_run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
     return tty_run_on(-1, -1, opt, should_stop);

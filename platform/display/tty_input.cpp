@@ -3,13 +3,13 @@
 // Keys: F1-F10 f.1-f.10 (with SHIFT/CTRL the SHIFT/CTRL codes), F11 and End
 // HELP, F12 toggles the kana lock, Home HOME/CLR, PgUp ROLL UP, PgDn ROLL
 // DOWN, Insert INS, Delete DEL, the cursor keys, ESC, Tab, Enter, Backspace.
-#include "tty_input.h"
+#include "display/tty_input.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "frontend.h"
-#include "platform/bios/keyboard.h"
+#include "display/frontend.h"
+#include "bios/keyboard.h"
 
 namespace pc98 {
 

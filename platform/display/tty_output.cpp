@@ -1,6 +1,6 @@
 // Writing a grid of cells to the terminal: the difference from what it
 // shows, in the colours it has.
-#include "tty_output.h"
+#include "display/tty_output.h"
 
 #include <algorithm>
 #include <cstdio>

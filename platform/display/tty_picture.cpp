@@ -1,5 +1,5 @@
 // The machine's picture as terminal cells.
-#include "tty_picture.h"
+#include "display/tty_picture.h"
 
 #include <iconv.h>
 #include <locale.h>
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frontend.h"
-#include "platform/machine/font.h"
-#include "platform/machine/machine.h"
+#include "display/frontend.h"
+#include "machine/font.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 
@@ -147,9 +147,11 @@ TtyPicture::TtyPicture(const TermCaps& caps, int frames, int blocks) : caps_(cap
     blocks_ = blocks;
 }
 
-bool TtyPicture::layout(int cols, int rows, int pc_rows) {
+bool TtyPicture::layout(int cols, int rows, int pc_rows, int line_height) {
     cols_ = cols, rows_ = rows, pc_rows_ = pc_rows;
-    lh_ = (SCREEN_H + pc_rows / 2) / pc_rows;
+    lh_ = line_height > 0 ? line_height : 16;
+    // the picture's lines: the graphics' 400, or more with rows below them
+    ph_ = std::max(SCREEN_H, std::min(SCREEN_H_MAX, pc_rows * lh_));
     int s = std::min(cols / 80, rows / pc_rows);
     if (s > 4) s = 4;
     if (s < 1) return false;
@@ -169,7 +171,7 @@ void TtyPicture::pixel_of(int col, int row, int& x, int& y) const {
     x = (c * 8 + 4) / scale_;
     y = (r * lh_ + lh_ / 2) / scale_;
     x = std::max(0, std::min(SCREEN_W - 1, x));
-    y = std::max(0, std::min(SCREEN_H - 1, y));
+    y = std::max(0, std::min(SCREEN_H - 1, y));  // the mouse moves over the graphics
 }
 
 // ---- composing ---------------------------------------------------------------------------
@@ -180,7 +182,7 @@ uint32_t TtyPicture::dominant(const std::vector<uint32_t>& px, int x0, int y0, i
                               bool use_skip) const {
     uint32_t col[8];
     int cnt[8], n = 0;
-    for (int y = y0; y < y0 + h && y < SCREEN_H; y++)
+    for (int y = y0; y < y0 + h && y < ph_; y++)
         for (int x = x0; x < x0 + w && x < SCREEN_W; x++) {
             uint32_t c = px[(size_t)y * SCREEN_W + x];
             int i = 0;
@@ -296,7 +298,7 @@ void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TC
     used = 0;
     TCell& t = out[0];
     int y0 = row * lh_;
-    int h = y0 + lh_ > SCREEN_H ? SCREEN_H - y0 : lh_;
+    int h = y0 + lh_ > ph_ ? ph_ - y0 : lh_;
     int cell = row * 80 + col;
     uint8_t lo = v.text[cell * 2], hi = v.text[cell * 2 + 1];
     uint8_t attr = v.text[0x2000 + cell * 2];
@@ -377,7 +379,7 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     uint8_t modes[6] = {v.mode16, v.graphics_on, v.text_on, v.page_show, (uint8_t)pc_rows_, blink_on};
     add(modes, sizeof modes);
     add(&m.input.pointer, sizeof m.input.pointer);
-    int geometry[4] = {cols_, rows_, scale_, pc_rows_};
+    int geometry[5] = {cols_, rows_, scale_, pc_rows_, lh_};
     add(geometry, sizeof geometry);
     bool full = cells.size() != (size_t)cols_ * rows_ || global != global_;
     global_.swap(global);
@@ -387,7 +389,7 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     std::vector<uint8_t> dirty(ncells, full ? 1 : 0);
     if (cell_hash_.size() != ncells) cell_hash_.assign(ncells, 0), std::fill(dirty.begin(), dirty.end(), 1);
     for (int row = 0; row < pc_rows_; row++) {
-        int y0 = row * lh_, y1 = std::min(SCREEN_H, y0 + lh_);
+        int y0 = row * lh_, y1 = std::min(SCREEN_H, y0 + lh_);  // (the planes hold 400 lines)
         for (int col = 0; col < 80; col++) {
             uint64_t h = 1469598103934665603ull;
             auto mix = [&](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
@@ -415,19 +417,19 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     for (size_t i = 1; i < ncells; i++)
         if (dirty[i] && !dirty[i - 1] && span_[i - 1] == 2) dirty[i - 1] = 1;
 
-    gfx_.resize((size_t)SCREEN_W * SCREEN_H * 3);
+    gfx_.assign((size_t)SCREEN_W * SCREEN_H_MAX * 3, 0);
     pic_.resize(gfx_.size());
-    render_graphics(m, gfx_.data());
+    render_graphics(m, gfx_.data());  // (below its 400 lines black)
     memcpy(pic_.data(), gfx_.data(), gfx_.size());
     // The cursor is the terminal's own; compose the text without it.
-    render_text_layer(m, pic_.data(), now, false);
-    gpx_.resize((size_t)SCREEN_W * SCREEN_H);
+    render_text_layer(m, pic_.data(), now, false, ph_);
+    gpx_.resize((size_t)SCREEN_W * SCREEN_H_MAX);
     ppx_.resize(gpx_.size());
     for (int row = 0; row < pc_rows_; row++) {
         bool any = false;
         for (int col = 0; col < 80 && !any; col++) any = dirty[(size_t)row * 80 + col];
         if (!any) continue;
-        for (size_t i = (size_t)row * lh_ * SCREEN_W; i < (size_t)std::min(SCREEN_H, (row + 1) * lh_) * SCREEN_W; i++) {
+        for (size_t i = (size_t)row * lh_ * SCREEN_W; i < (size_t)std::min(ph_, (row + 1) * lh_) * SCREEN_W; i++) {
             const uint8_t* g = &gfx_[i * 3];
             const uint8_t* p = &pic_[i * 3];
             gpx_[i] = (uint32_t)g[0] << 16 | (uint32_t)g[1] << 8 | g[2];
@@ -441,7 +443,7 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     TCell tc[2];
     for (int row = 0; row < pc_rows_; row++) {
         int y0 = row * lh_;
-        int h = y0 + lh_ > SCREEN_H ? SCREEN_H - y0 : lh_;
+        int h = y0 + lh_ > ph_ ? ph_ - y0 : lh_;
         for (int col = 0; col < 80; col++) {
             if (!dirty[(size_t)row * 80 + col]) continue;
             int used = 0;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tty_output.h"
-#include "tty_term.h"
+#include "display/tty_output.h"
+#include "display/tty_term.h"
 
 namespace pc98 {
 
@@ -43,10 +43,10 @@ public:
     // blocks: -1 the finest the terminal has, else a BlockKind.
     TtyPicture(const TermCaps& caps, int frames, int blocks = -1);
 
-    // Lays the picture of pc_rows text rows out in a terminal of cols x rows:
-    // the largest whole scale that fits (at most 4), centred. False when
-    // not even scale 1 fits.
-    bool layout(int cols, int rows, int pc_rows);
+    // Lays the picture of pc_rows text rows of line_height lines each out
+    // in a terminal of cols x rows: the largest whole scale that fits (at
+    // most 4), centred. False when not even scale 1 fits.
+    bool layout(int cols, int rows, int pc_rows, int line_height = 16);
     int scale() const { return scale_; }
     int left() const { return ox_; }
     int top() const { return oy_; }
@@ -72,7 +72,7 @@ private:
     Charset cs_;
     bool frames_ascii_;
     int blocks_;
-    int cols_ = 80, rows_ = 25, pc_rows_ = 25, scale_ = 1, ox_ = 0, oy_ = 0, lh_ = 16;
+    int cols_ = 80, rows_ = 25, pc_rows_ = 25, scale_ = 1, ox_ = 0, oy_ = 0, lh_ = 16, ph_ = 400;
     std::vector<uint8_t> gfx_, pic_;
     std::vector<uint32_t> gpx_, ppx_;  // the same as 0xRRGGBB per pixel
     std::vector<uint8_t> global_;      // what every cell depends on, as last composed

@@ -1,5 +1,5 @@
 // The terminal: its description, modes and signals.
-#include "tty_term.h"
+#include "display/tty_term.h"
 
 #include <fcntl.h>
 #include <langinfo.h>

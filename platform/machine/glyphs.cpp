@@ -12,7 +12,7 @@
 // again, the glyph shows again.
 #include <cstring>
 
-#include "machine.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 

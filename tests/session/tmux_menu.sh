@@ -64,11 +64,14 @@ for p in 'Ver 6\.90 \(C\)96 PELMO Works' 'page 1/2' 'Sun +Mon +Tue +Wed +Thu +Fr
     grep -Eq -- "$p" "$WORK/main.txt" || { cat "$WORK/main.txt" >&2; fail "the main screen has no '$p'"; }
 done
 # The clock runs: the time on the calendar changes.
-t0=$(grep -Eo '[0-9]{2}:[0-9]{2}:[0-9]{2}' "$WORK/main.txt" | head -1)
-i=0
-while [ "$(pane | grep -Eo '[0-9]{2}:[0-9]{2}:[0-9]{2}' | head -1)" = "$t0" ]; do
-    i=$((i + 1)); [ $i -lt 30 ] || fail "the clock stands at $t0"; sleep 0.1
-done
+clock_moves() {
+    t0=$(pane | grep -Eo '[0-9]{2}:[0-9]{2}:[0-9]{2}' | head -1)
+    i=0
+    while [ "$(pane | grep -Eo '[0-9]{2}:[0-9]{2}:[0-9]{2}' | head -1)" = "$t0" ]; do
+        i=$((i + 1)); [ $i -lt 30 ] || fail "the clock stands at $t0"; sleep 0.1
+    done
+}
+clock_moves
 
 # HELP (End in the terminal) opens the help window, any key closes it.
 tm send-keys -t t End
@@ -98,6 +101,9 @@ wait_for 'メモ履歴表'
 tm send-keys -t t x
 wait_gone 'メモ履歴表'
 wait_for 'page 1/2'
+# The menu is back in its selection (which keeps the clock): a click now is
+# not taken by the redraw before it.
+clock_moves
 # A click on the label of f.9 runs its commands: they hand over through the
 # batch file and the menu comes back after PAUSE.
 click 65 25

@@ -55,10 +55,9 @@ while [ ! -e "/tmp/.X11-unix/X$n" ]; do
     i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
 done
 export DISPLAY=":$n"
-# The pointer starts at the bottom right, outside the window wherever it is
-# placed first (the top-left corner or centred); the window may see it there
-# (at its edge) or not.
-xdotool mousemove 1399 899
+# The pointer starts outside the (centred) window, so that the machine's
+# mouse stays where the headless session has it.
+xdotool mousemove 0 0
 shot="$WORK/shot.png"
 PC98_WINDOW_SHOT="$shot" "$PC98" demo --display window > "$WORK/out.log" 2>&1 &
 ppid=$!
@@ -76,10 +75,6 @@ done
 [ -n "$win" ] || fail "no window"
 [ "$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')" = 1280x800 ] || fail "the window is not 1280x800"
 xdotool windowfocus --sync "$win"
-# The machine's mouse where the reference session has it (where it starts,
-# 320, 200): whatever the window saw of the pointer before, the kit's
-# pointer (moved by the differences) ends where the reference has it.
-xdotool mousemove --window "$win" 640 400
 
 take() {  # take NAME: the window's picture into $OUT/NAME.png
     rm -f "$shot"
@@ -91,9 +86,11 @@ take() {  # take NAME: the window's picture into $OUT/NAME.png
     cp "$shot" "$OUT/$1.png"
 }
 # The parts of the screen that do not change with the time: the top line,
-# the menu area, the system panel and the function-key row (not the clock,
-# the calendar's time line and today's blinking day).
-REGIONS="0 0 639 31  297 37 599 363  175 250 275 355  0 376 639 399"
+# the menu area, the system panel and the function-key row up to its last
+# label (not the clock, the calendar's time line and today's blinking day;
+# nor the bottom-right corner, where the window's pointer may be put when
+# the window first gets the X pointer under Xvfb).
+REGIONS="0 0 639 31  297 37 599 363  175 250 275 355  0 376 603 399"
 differing() {  # differing REF SHOT: pixels of the regions that differ
     set -- "$1" "$2" $REGIONS
     ref=$1 got=$2; shift 2
