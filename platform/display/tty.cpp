@@ -401,7 +401,10 @@ private:
             cursor_state_ = -1;
         }
         int64_t now = clock_now_us();
-        Key key{v.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blink_phase_on(now),
+        // The blink phase matters while a cell blinks (the cursor blinks by itself).
+        bool blinking = false;
+        for (int i = 0; i < rows * 80 && !blinking; i++) blinking = (v.text[0x2000 + i * 2] & 3) == 3;
+        Key key{v.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blinking && blink_phase_on(now),
                 rows, v.cursor_offset, v.cursor_shown};
         bool fresh = !have_key_ || resized;
         bool full_check = now_mono - last_compose_ > 1000000;

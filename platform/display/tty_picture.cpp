@@ -376,7 +376,7 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     auto add = [&](const void* p, size_t n) { global.insert(global.end(), (const uint8_t*)p, (const uint8_t*)p + n); };
     add(v.palette, sizeof v.palette);
     add(v.digital, sizeof v.digital);
-    uint8_t modes[6] = {v.mode16, v.graphics_on, v.text_on, v.page_show, (uint8_t)pc_rows_, blink_on};
+    uint8_t modes[5] = {v.mode16, v.graphics_on, v.text_on, v.page_show, (uint8_t)pc_rows_};
     add(modes, sizeof modes);
     add(&m.input.pointer, sizeof m.input.pointer);
     int geometry[5] = {cols_, rows_, scale_, pc_rows_, lh_};
@@ -396,7 +396,9 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
             for (int p = 0; p < 4; p++)
                 for (int y = y0; y < y1; y++) mix(v.planes[page][p][y * 80 + col]);
             int cell = row * 80 + col;
-            mix(v.text[cell * 2]), mix(v.text[cell * 2 + 1]), mix(v.text[0x2000 + cell * 2]);
+            uint8_t attr = v.text[0x2000 + cell * 2];
+            mix(v.text[cell * 2]), mix(v.text[cell * 2 + 1]), mix(attr);
+            if (attr & 2) mix(blink_on);  // a blinking cell changes with the phase
             const GlyphCell* g = glyph_at(v, page, row, col);
             if (g) mix(g->j1), mix(g->j2), mix(g->colour), mix(1);
             size_t i = (size_t)cell;
@@ -417,7 +419,7 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     for (size_t i = 1; i < ncells; i++)
         if (dirty[i] && !dirty[i - 1] && span_[i - 1] == 2) dirty[i - 1] = 1;
 
-    gfx_.assign((size_t)SCREEN_W * SCREEN_H_MAX * 3, 0);
+    gfx_.resize((size_t)SCREEN_W * SCREEN_H_MAX * 3);  // (zeros below the graphics' lines)
     pic_.resize(gfx_.size());
     render_graphics(m, gfx_.data());  // (below its 400 lines black)
     memcpy(pic_.data(), gfx_.data(), gfx_.size());
