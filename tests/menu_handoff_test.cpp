@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "menu_fixture.h"
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/handoff.h"
+#include "menudata/menudata.h"
 #include "dos/dos.h"
 #include "platform/hw.h"
 

@@ -1,7 +1,8 @@
 // The main screen: palette, frame geometry, the clock hands and their
 // announcements, the system panel.
 #include "menu_fixture.h"
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/mainscreen.h"
 #include "screen/graphics.h"
 
 using namespace menutest;

@@ -6,11 +6,14 @@
 #include <thread>
 
 #include "menu_fixture.h"
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/mainscreen.h"
+#include "menudata/menudata.h"
 #include "bios/keyboard.h"
 #include "platform/kit.h"
 #include "screen/datetime.h"
 #include "screen/graphics.h"
+#include "screen/keys.h"
 
 using namespace menutest;
 

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "menu_fixture.h"
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/startup.h"
+#include "menudata/menudata.h"
 #include "dos/dos.h"
 
 namespace {

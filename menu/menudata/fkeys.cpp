@@ -1,7 +1,7 @@
 // The function keys: their numbering and the label row on the bottom line.
 #include <cstring>
 
-#include "pelmo.h"
+#include "menudata/menudata.h"
 #include "screen/text.h"
 #include "screen/tfile.h"
 

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pelmo.h"
+#include "core/state.h"
+#include "menudata/menudata.h"
 #include "screen/graphics.h"
+#include "screen/keys.h"
 #include "screen/state.h"
 #include "screen/text.h"
 #include "screen/tfile.h"

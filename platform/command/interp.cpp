@@ -18,7 +18,7 @@
 #include "machine/machine.h"
 #include "platform/crt.h"
 #include "platform/hw.h"
-#include "shell.h"
+#include "command/shell.h"
 
 namespace pc98 {
 

@@ -109,8 +109,4 @@ std::string dos_upper(const std::string& s);       // ASCII letters only, Shift-
 bool dos_83_name(const std::string& name);         // a valid 8.3 name
 std::string dos_cut_83(const std::string& comp);   // cut to 8.3 as DOS does
 
-// The run-time's start.
-void crt_start(int argc, char** argv);
-void crt_flush_all();
-
 }  // namespace pc98

@@ -40,6 +40,7 @@ const Device DEVICES[] = {
     {"CG window", nullptr, cg_bind},
     {"system port", sysport_reset, sysport_bind},
     {"keyboard port", keyport_reset, keyport_bind},
+    {"pointer sprite", pointer_reset, nullptr},
     {"BIOS", bios_reset, bios_routines},
     {"graphics BIOS", gbios_reset, gbios_routines},
     {"DOS", dos_reset, dos_routines},
