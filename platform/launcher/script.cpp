@@ -19,7 +19,7 @@
 namespace pc98 {
 namespace {
 
-enum class Op { Key, Type, Hold, Release, Mouse, WaitIdle, WaitTime, WaitExit, Clock,
+enum class Op { Key, Type, Hold, Release, Mouse, WaitIdle, WaitTime, WaitExit, WaitText, Clock,
                 Screen, Attrs, Snapshot, Expect, ExpectNot, ExpectExit };
 
 struct Step {
@@ -159,6 +159,16 @@ bool parse_step(const std::string& raw, Step& s, std::string& err) {
     if (cmd == "wait") {
         if (w.size() == 2 && w[1] == "idle") { s.op = Op::WaitIdle; return true; }
         if (w.size() == 2 && w[1] == "exit") { s.op = Op::WaitExit; return true; }
+        if (w.size() >= 3 && w[1] == "text") {
+            s.op = Op::WaitText;
+            std::string t = rest.substr(rest.find("text") + 4);
+            size_t b = t.find_first_not_of(" \t");
+            t = b == std::string::npos ? "" : t.substr(b);
+            while (!t.empty() && isspace((unsigned char)t.back())) t.pop_back();
+            s.text = unquote(t);
+            if (s.text.empty()) { err = "wait text needs a text"; return false; }
+            return true;
+        }
         int64_t n;
         if (w.size() == 3 && parse_int(w[1], 0, 86400000, &n) && (w[2] == "ms" || w[2] == "s")) {
             s.op = Op::WaitTime;
@@ -166,7 +176,7 @@ bool parse_step(const std::string& raw, Step& s, std::string& err) {
             if (s.n > 86400LL * 1000000) { err = "wait: at most a day"; return false; }
             return true;
         }
-        err = "wait idle | wait N ms | wait N s | wait exit";
+        err = "wait idle | wait N ms | wait N s | wait exit | wait text TEXT";
         return false;
     }
     if (cmd == "clock") {
@@ -319,6 +329,28 @@ struct Engine {
         }
     }
 
+    // Until the text layer shows the text: output of a host program, which
+    // may be quiet for a while before it writes (a quiet program counts as
+    // idle). Programs busy with timed work meanwhile get simulated time a
+    // display frame at a time, as in wait idle.
+    int wait_text(const Step& s) {
+        Machine& m = machine();
+        double last_step = host_seconds();
+        start_wait();
+        for (;;) {
+            if (text_dump(m).find(s.text) != std::string::npos) return 0;
+            if (sim() && host_seconds() - last_step > 0.015) {
+                int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
+                if (lim && clock_now_us() >= lim) hold_at(lim + 17730);  // one display frame
+                last_step = host_seconds();
+            }
+            if (child.poll() && text_dump(machine()).find(s.text) == std::string::npos)
+                return failed(s, "wait text: the command line ended without \"" + s.text + "\" on the screen");
+            if (timed_out()) return timeout(s, ("wait text: \"" + s.text + "\"").c_str());
+            usleep(2000);
+        }
+    }
+
     int wait_exit(const Step& s) {
         hold_at(0);  // time runs freely until the end
         start_wait();
@@ -341,6 +373,7 @@ struct Engine {
         case Op::WaitIdle: return wait_idle(s);
         case Op::WaitTime: return wait_time(s);
         case Op::WaitExit: return wait_exit(s);
+        case Op::WaitText: return wait_text(s);
         case Op::Clock: clock_set_us(s.n); hold_at(s.n); return 0;
         case Op::Screen:
         case Op::Attrs: {
