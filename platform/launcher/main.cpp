@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +124,20 @@ bool Child::poll() {
         exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
     }
     return exited;
+}
+
+bool Child::wait_end(int timeout_ms) {
+    if (poll()) return true;
+    // A descriptor of the process that becomes readable when it ends.
+    int fd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        struct pollfd p = {fd, POLLIN, 0};
+        ::poll(&p, 1, timeout_ms);
+        close(fd);
+    } else {
+        usleep((useconds_t)std::min(timeout_ms, 20) * 1000);
+    }
+    return poll();
 }
 
 void Child::stop() {
@@ -320,7 +337,7 @@ int main(int argc, char** argv) {
                     break;
                 }
             }
-            usleep(20000);
+            child.wait_end(100);
         }
         if (!g_signal && rc != 4) rc = child.exit_code;
     }
