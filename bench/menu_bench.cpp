@@ -33,8 +33,8 @@
 
 #include "display/display.h"
 #include "dos/dos.h"
-#include "platform/bios/keyboard.h"
-#include "platform/machine/machine.h"
+#include "bios/keyboard.h"
+#include "machine/machine.h"
 
 #ifndef PC98_SOURCE_DIR
 #define PC98_SOURCE_DIR "."

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/display/display.h"
-#include "platform/machine/machine.h"
+#include "display/display.h"
+#include "machine/machine.h"
 
 using namespace pc98;
 

@@ -1,8 +1,21 @@
 #!/bin/sh
 # Installs what the project needs on a Debian machine (when missing), then
-# configures and builds it. Usage: scripts/setup.sh [build-dir] [cmake args...]
+# configures and builds it.
+# Usage: scripts/setup.sh [--target T] [--quiet] [build-dir] [cmake args...]
+#   --target T  build only T (and what it needs), not everything
+#   --quiet     one line for each step; the build's output goes to
+#               BUILD/build.log and is shown only when the build fails
 set -e
 cd "$(dirname "$0")/.."
+TARGET=""; QUIET=""
+while :; do
+  case ${1:-} in
+    --target) TARGET=$2; shift 2 ;;
+    --quiet) QUIET=1; shift ;;
+    *) break ;;
+  esac
+done
+say() { echo "$(basename "$0" .sh): $*"; }
 PKGS="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 libfreetype-dev libpng-dev libsdl2-dev xfonts-shinonome tmux xvfb x11-apps xdotool clang \
 libclang-rt-14-dev"
@@ -11,12 +24,21 @@ for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
-  echo "setup: installing$missing"
+  say "installing Debian packages:$missing"
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing > /tmp/pc98-apt.log 2>&1 ||
+    { cat /tmp/pc98-apt.log >&2; exit 1; }
 fi
 BUILD=${1:-build}
 [ $# -gt 0 ] && shift
-cmake -S . -B "$BUILD" "$@" >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+if [ -n "$QUIET" ]; then
+  [ -f "$BUILD/CMakeCache.txt" ] && say "building${TARGET:+ $TARGET} in $BUILD/" ||
+    say "configuring and building${TARGET:+ $TARGET} in $BUILD/ (the first build takes a minute or two)"
+  mkdir -p "$BUILD"
+  { cmake -S . -B "$BUILD" "$@" && cmake --build "$BUILD" -j"$(nproc)" ${TARGET:+--target "$TARGET"}; } \
+    > "$BUILD/build.log" 2>&1 || { tail -40 "$BUILD/build.log" >&2; say "the build failed (whole log: $BUILD/build.log)"; exit 1; }
+else
+  cmake -S . -B "$BUILD" "$@" >/dev/null
+  cmake --build "$BUILD" -j"$(nproc)" ${TARGET:+--target "$TARGET"}
+fi

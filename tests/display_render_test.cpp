@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/display.h"
-#include "platform/machine/font.h"
-#include "platform/machine/machine.h"
+#include "display/display.h"
+#include "machine/font.h"
+#include "machine/machine.h"
 
 using namespace pc98;
 

@@ -12,7 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/dos/lookup.h"
+#include "dos/lookup.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "lib_fixture.h"
-#include "platform/machine/font.h"
+#include "machine/font.h"
 #include "screen/text.h"
 
 using libtest::LibMachine;

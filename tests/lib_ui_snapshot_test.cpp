@@ -2,7 +2,7 @@
 // background, written as PNGs into the test's working directory (the build
 // directory) for a person to look at, with their important pixels checked.
 #include "lib_ui_fixture.h"
-#include "platform/display/display.h"
+#include "display/display.h"
 #include "platform/kit.h"
 #include "screen/chooser.h"
 #include "screen/keys.h"

@@ -7,7 +7,7 @@
 
 #include "menu_fixture.h"
 #include "pelmo.h"
-#include "platform/dos/dos.h"
+#include "dos/dos.h"
 #include "platform/hw.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "menu_fixture.h"
 #include "pelmo.h"
-#include "platform/bios/keyboard.h"
+#include "bios/keyboard.h"
 #include "platform/kit.h"
 #include "screen/datetime.h"
 #include "screen/graphics.h"

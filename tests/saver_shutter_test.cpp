@@ -6,7 +6,7 @@
 
 #include "../saver/clock.cpp"
 #include "menu_fixture.h"
-#include "platform/bios/keyboard.h"
+#include "bios/keyboard.h"
 
 using namespace menutest;
 

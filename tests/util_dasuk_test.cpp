@@ -1,7 +1,7 @@
 // DASUK: its argument tests, messages, help screen and exit codes, and the
 // graphics clear through both forms of the graphics BIOS.
 #include "lib_fixture.h"
-#include "platform/bios/keyboard.h"
+#include "bios/keyboard.h"
 
 // The command's source, with its entry renamed so that it can be called here.
 #define dos_main dasuk_main

@@ -2,8 +2,8 @@
 // with the two resident 30-line drivers the machine can be set to carry
 // (Config::lines30: 1 the first kind, reached with BX=C0A3h and AH=FFh; 2
 // the second kind, reached with BX=5454h and AH=18h/B1h).
-#include "bios.h"
-#include "keyboard.h"
+#include "bios/bios.h"
+#include "bios/keyboard.h"
 #include "machine/devices.h"
 #include "machine/machine.h"
 

@@ -1,5 +1,5 @@
 // Host programs run from the DOS side: terminal hand-over or captured output.
-#include "hostrun.h"
+#include "command/hostrun.h"
 
 #include <cerrno>
 #include <csignal>

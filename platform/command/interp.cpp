@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "hostrun.h"
-#include "interp.h"
+#include "command/hostrun.h"
+#include "command/interp.h"
 #include "machine/machine.h"
 #include "platform/crt.h"
 #include "platform/hw.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/machine/machine.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "display.h"
-#include "frontend.h"
-#include "platform/machine/graphic_chars.h"
+#include "display/display.h"
+#include "display/frontend.h"
+#include "machine/graphic_chars.h"
 
 namespace pc98 {
 

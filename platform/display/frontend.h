@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace pc98 {
 

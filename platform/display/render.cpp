@@ -6,10 +6,10 @@
 // pixels letting the graphics through.
 #include <cstring>
 
-#include "display.h"
-#include "frontend.h"
-#include "platform/machine/devices.h"
-#include "platform/machine/font.h"
+#include "display/display.h"
+#include "display/frontend.h"
+#include "machine/devices.h"
+#include "machine/font.h"
 
 namespace pc98 {
 

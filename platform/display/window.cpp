@@ -12,6 +12,7 @@
 // environment, creating FILE.png.req makes the window save what it shows
 // (at its size) to FILE.png and remove the request.
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -25,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend.h"
-#include "platform/bios/keyboard.h"
+#include "display/frontend.h"
+#include "bios/keyboard.h"
 
 namespace pc98 {
 
@@ -133,7 +134,6 @@ public:
             fprintf(stderr, "pc98: no window: %s\n", SDL_GetError());
             return false;
         }
-        open_audio();
         SDL_StartTextInput();
         const char* shot = getenv("PC98_WINDOW_SHOT");
         if (shot && *shot) shot_path_ = shot;
@@ -185,8 +185,26 @@ public:
     }
 
 private:
+    // Sound is opened when the buzzer first sounds, not before: most sessions
+    // never beep, and on a host without a sound device the audio back ends
+    // print pages of errors while SDL probes them. Those go to /dev/null;
+    // a buzzer without a device stays silent.
     void open_audio() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // silent
+        if (audio_tried_) return;
+        audio_tried_ = true;
+        fflush(stderr);
+        int saved = dup(2), null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && null >= 0) dup2(null, 2);
+        if (null >= 0) close(null);
+        open_audio_device();
+        if (saved >= 0) {
+            dup2(saved, 2);
+            close(saved);
+        }
+    }
+
+    void open_audio_device() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         SDL_AudioSpec want, have;
         SDL_zero(want);
         want.freq = 48000;
@@ -201,6 +219,7 @@ private:
     }
 
     void buzzer(const Machine& m, int64_t now) {
+        if (m.input.buzzer || m.input.buzzer_count != buzzer_seen_) open_audio();
         g_tone.on = m.input.buzzer != 0;
         if (m.input.buzzer_count != buzzer_seen_) {
             buzzer_seen_ = m.input.buzzer_count;
@@ -468,6 +487,7 @@ private:
     SDL_Surface* src_ = nullptr;
     int dst_x_ = 0, dst_y_ = 0, dst_w_ = SCREEN_W, dst_h_ = SCREEN_H;
     SDL_AudioDeviceID audio_ = 0;
+    bool audio_tried_ = false;
     std::vector<uint8_t> rgb_, shown_;
     bool changed_[SCREEN_H] = {};
     std::string shot_path_;

@@ -8,7 +8,7 @@
 #include <deque>
 
 #include "bios/keyboard.h"
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 
@@ -291,10 +291,15 @@ void out_byte(uint8_t b) {
     if (d.con_pending_lead) {
         uint8_t lead = d.con_pending_lead;
         d.con_pending_lead = 0;
-        if (b >= 0x40 && b <= 0xFC && b != 0x7F) { put_double(lead, b); return; }
+        if (b >= 0x40 && b <= 0xFC && b != 0x7F) {
+            if (echo_on()) { echo_byte(lead); echo_byte(b); }
+            put_double(lead, b);
+            return;
+        }
         // not a second byte: the lead byte is dropped, b goes on alone
     }
     if (sjis_lead_byte(b)) { d.con_pending_lead = b; return; }
+    if (echo_on() && (b >= 0x20 || b == 0x09 || b == 0x0A)) echo_byte(b);
     switch (b) {
     case 0x00: return;
     case 0x07: outp(0x37, 0x06); outp(0x37, 0x07); return;
@@ -404,6 +409,7 @@ void con_write(const char* s, size_t n) {
     if (row() > bottom()) pokeb(CON_SEG, CON_ROW, (uint8_t)bottom());
     for (size_t i = 0; i < n; i++) out_byte((uint8_t)s[i]);
     sync_cursor();
+    if (echo_on()) echo_flush();
 }
 
 void con_puts(const char* s) { con_write(s, strlen(s)); }

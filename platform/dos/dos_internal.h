@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "dos.h"
+#include "dos/dos.h"
 #include "machine/machine.h"
 
 namespace pc98 {
@@ -59,6 +59,10 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done);
 
 // ---- console -----------------------------------------------------------------------------
 void con_reset(Machine& m);
+// The console's echo on the host's standard output (headless, no script).
+bool echo_on();
+void echo_byte(uint8_t b);
+void echo_flush();
 uint8_t con_rows();
 // Standard input/output as DOS functions 01h-0Ch use them (handle 0 / 1, so
 // that redirection applies).
@@ -87,8 +91,6 @@ void dta_set(uint16_t seg, uint16_t off);
 void int_21h(Regs& r);
 void dos_int_routines();
 uint8_t host_attr(const struct stat& st);
-void gbios_routines();
-void gbios_reset(Machine& m);
 
 // ---- time ---------------------------------------------------------------------------------
 struct DosTime { int year, month, day, weekday, hour, minute, second, hundredths; };

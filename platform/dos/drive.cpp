@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dos_internal.h"
-#include "lookup.h"
+#include "dos/dos_internal.h"
+#include "dos/lookup.h"
 
 namespace pc98 {
 

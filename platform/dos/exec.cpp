@@ -9,7 +9,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 extern char** environ;
 

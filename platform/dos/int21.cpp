@@ -6,7 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 

@@ -13,7 +13,7 @@
 // granularity: a change after the read then stamps a time that differs. A
 // directory changed just before it was read is read again (the old cost) until
 // it has been still for a moment.
-#include "lookup.h"
+#include "dos/lookup.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 namespace {

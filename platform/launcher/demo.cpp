@@ -14,11 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "launcher.h"
-
-#ifndef PC98_SOURCE_DEMO
-#define PC98_SOURCE_DEMO ""
-#endif
+#include "launcher/launcher.h"
+#include "launcher/layout.h"
 
 namespace pc98 {
 namespace {
@@ -129,12 +126,6 @@ bool sync_tree(const std::string& src, const std::string& dst, const std::string
     return ok;
 }
 
-std::string demo_source() {
-    std::string beside = self_dir() + "/demo";
-    if (is_dir(beside)) return beside;
-    if (*PC98_SOURCE_DEMO && is_dir(PC98_SOURCE_DEMO)) return PC98_SOURCE_DEMO;
-    return "";
-}
 
 }  // namespace
 
@@ -167,7 +158,7 @@ std::string self_dir() {
 
 bool demo_prepare(Options& o, const std::string& dos_dir) {
     if (o.has_line) { fprintf(stderr, "pc98: pc98 demo takes no command line\n"); return false; }
-    std::string src = demo_source();
+    std::string src = layout().demo;
     if (src.empty()) { fprintf(stderr, "pc98: the demo drive (demo/) is not there\n"); return false; }
     std::string data = data_dir(), drive = data + "/C";
     if (!make_dirs(drive)) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "display/display.h"
 #include "machine/machine.h"
 
 namespace pc98 {
@@ -27,7 +28,7 @@ struct Options {
     bool timeout_given = false;
     int scale = 2;
     int frames = -1;
-    bool demo = false;
+    bool demo = false;                                   // pc98 demo
     bool has_line = false;
     std::string line;                                    // command line for COMMAND /C
 };
@@ -54,6 +55,40 @@ struct Child {
     // Ends it: SIGTERM to it (and its group), SIGKILL after a grace time.
     void stop();
 };
+
+// The front end a session shows itself in (none: headless).
+struct Front {
+    FrontKind kind = FrontKind::Tty;
+    bool on = false;
+};
+
+// The session's own files: its private directory (removed at the end) with
+// the machine file, the print file and the programs' standard error under a
+// terminal front end; the program directory mapped as Z:.
+struct SessionFiles {
+    std::string dos_dir;
+    std::string dir;
+    std::string machine_path, print_path, log_path;
+};
+
+// The four steps of a session. front_choose picks the front end that
+// --display asks for (false with a message when it cannot be had);
+// session_make creates the session directory and machine file, maps the
+// drives and sets the clock; child_start starts the command interpreter
+// with the DOS environment and command line of o; session_wait runs the
+// front end, the script or a plain wait until the interpreter ends and gives
+// the launcher's exit code; session_end detaches from the machine, shows
+// what the programs said, keeps the printed output and removes the
+// session's directory.
+bool front_choose(const Options& o, Front& f);
+bool session_make(Options& o, const Front& f, SessionFiles& s);
+bool child_start(const Options& o, const Front& f, const SessionFiles& s, Child& child);
+int session_wait(const Options& o, const Front& f, Child& child);
+void session_end(SessionFiles& s);
+
+// All four in turn, with the program directory beside the launcher. Gives
+// the launcher's exit code (2 when the session could not be made).
+int session_run(Options& o);
 
 // A signal (INT, TERM, HUP) asked the launcher to end the session.
 bool launcher_interrupted();

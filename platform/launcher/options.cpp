@@ -7,7 +7,11 @@
 #include <ctime>
 #include <string>
 
-#include "launcher.h"
+#include "launcher/launcher.h"
+
+#ifndef PC98_VERSION
+#define PC98_VERSION "unknown"
+#endif
 
 namespace pc98 {
 
@@ -34,7 +38,7 @@ void options_help() {
         "                          machine clock: real (host time plus the session's\n"
         "                          own offset), or simulated from the given local time\n"
         "                          (default: now), advancing only while programs wait.\n"
-        "                          Default real, with --display none simulated\n"
+        "                          Default real; with --script simulated\n"
         "  --machine KEY=VALUE     machine configuration (below)\n"
         "  --script FILE           drive the session from a script (with --display\n"
         "                          none); see docs/script.md\n"
@@ -45,7 +49,8 @@ void options_help() {
         "  --frames auto|box|ascii terminal: draw the line characters as box-drawing\n"
         "                          characters or as one-cell + - | (auto: ascii in\n"
         "                          CJK locales, where box-drawing is double width)\n"
-        "  --help                  this text\n"
+        "  -h, --help              this text\n"
+        "  --version               the version of pc98\n"
         "\n"
         "Machine keys (--machine KEY=VALUE):\n"
         "  cpu=86|186|v30|v33|286|386|486   processor kind (default 486); also the\n"
@@ -228,12 +233,14 @@ bool options_parse(int argc, char** argv, Options& o) {
     for (; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--") { i++; break; }
+        if (a == "-h") a = "--help";
         if (a.size() < 2 || a[0] != '-' || a[1] != '-') break;  // the command line starts
         std::string name = a, val;
         bool has_val = false;
         size_t eq = a.find('=');
         if (eq != std::string::npos) { name = a.substr(0, eq); val = a.substr(eq + 1); has_val = true; }
         if (name == "--help") { options_help(); exit(0); }
+        if (name == "--version") { printf("pc98 %s\n", PC98_VERSION); exit(0); }
         auto need = [&]() -> bool {
             if (has_val) return true;
             if (i + 1 >= argc) return bad("%s needs a value", name.c_str());

@@ -15,7 +15,7 @@
 
 #include "bios/keyboard.h"
 #include "display/display.h"
-#include "launcher.h"
+#include "launcher/launcher.h"
 
 namespace pc98 {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 using namespace pc98;
 

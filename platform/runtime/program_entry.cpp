@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 #include "platform/crt.h"
 
 using namespace pc98;

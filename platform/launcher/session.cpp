@@ -1,0 +1,375 @@
+// One session of the machine, in its four steps: choosing the front end,
+// making the session (private directory, machine file, drive map, clock),
+// starting the command interpreter as a child, and running the session to
+// its end (the front end, the script engine or a plain wait) and clearing
+// up after it.
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "display/display.h"
+#include "dos/dos.h"
+#include "launcher/launcher.h"
+#include "launcher/layout.h"
+
+namespace pc98 {
+namespace {
+
+volatile sig_atomic_t g_signal = 0;
+
+void on_signal(int sig) { g_signal = sig; }
+
+void remove_tree(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (struct dirent* e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+        std::string p = dir + "/" + e->d_name;
+        struct stat st;
+        if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) remove_tree(p);
+        else unlink(p.c_str());
+    }
+    closedir(d);
+    rmdir(dir.c_str());
+}
+
+// What was printed in the session outlives it: a non-empty print file is
+// appended to print.txt in the data directory.
+void keep_print_file(const std::string& print_path) {
+    struct stat st;
+    if (stat(print_path.c_str(), &st) != 0 || st.st_size == 0) return;
+    std::string dir = data_dir();
+    if (!make_dirs(dir)) return;
+    std::string dst = dir + "/print.txt";
+    int in = open(print_path.c_str(), O_RDONLY);
+    int out = open(dst.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (in >= 0 && out >= 0) {
+        char buf[8192];
+        ssize_t n;
+        while ((n = read(in, buf, sizeof buf)) > 0)
+            if (write(out, buf, (size_t)n) != n) break;
+        fprintf(stderr, "pc98: printed output appended to %s\n", dst.c_str());
+    }
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
+}
+
+void copy_fd_to_stderr(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        if (write(2, buf, (size_t)n) != n) break;
+    close(fd);
+}
+
+// The DOS environment: COMSPEC, PATH ending in Z:\, and what --env gives.
+std::vector<std::string> dos_env(const Options& o) {
+    std::vector<std::string> env;
+    auto set = [&](const std::string& name, const std::string& value) {
+        for (auto& e : env)
+            if (e.compare(0, name.size() + 1, name + "=") == 0) { e = name + "=" + value; return; }
+        env.push_back(name + "=" + value);
+    };
+    set("COMSPEC", "Z:\\COMMAND.COM");
+    std::string path = "Z:\\";
+    for (const std::string& kv : o.env) {
+        size_t eq = kv.find('=');
+        std::string name = kv.substr(0, eq), value = kv.substr(eq + 1);
+        for (char& c : name) c = (char)toupper((unsigned char)c);
+        if (name == "COMSPEC") continue;  // the session's interpreter is fixed
+        if (name == "PATH") {
+            std::string p = value;
+            while (!p.empty() && p.back() == ';') p.pop_back();
+            size_t last = p.rfind(';');
+            std::string tail = last == std::string::npos ? p : p.substr(last + 1);
+            if (tail != "Z:\\" && tail != "z:\\") p += p.empty() ? "Z:\\" : ";Z:\\";
+            path = p;
+            continue;
+        }
+        set(name, value);
+    }
+    set("PATH", path);
+    return env;
+}
+
+bool stdio_is_tty() { return isatty(0) && isatty(1); }
+
+}  // namespace
+
+bool launcher_interrupted() { return g_signal != 0; }
+
+bool Child::poll() {
+    if (exited) return true;
+    int st;
+    pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == pid) {
+        exited = true;
+        exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+    }
+    return exited;
+}
+
+bool Child::wait_end(int timeout_ms) {
+    if (poll()) return true;
+    // A descriptor of the process that becomes readable when it ends.
+    int fd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        struct pollfd p = {fd, POLLIN, 0};
+        ::poll(&p, 1, timeout_ms);
+        close(fd);
+    } else {
+        usleep((useconds_t)std::min(timeout_ms, 20) * 1000);
+    }
+    return poll();
+}
+
+void Child::stop() {
+    if (exited || pid <= 0) return;
+    pid_t target = own_group ? -pid : pid;
+    kill(target, SIGTERM);
+    for (int i = 0; i < 100 && !poll(); i++) usleep(10000);
+    if (!exited) {
+        kill(target, SIGKILL);
+        int st;
+        waitpid(pid, &st, 0);
+        exited = true;
+        exit_code = 128 + SIGKILL;
+    }
+    if (own_group) kill(-pid, SIGKILL);  // whatever of the group is left
+}
+
+bool front_choose(const Options& o, Front& f) {
+    f = Front();
+    switch (o.display) {
+    case Display::Window:
+        if (!window_available()) {
+            fprintf(stderr, "pc98: no window: there is no display, or SDL cannot open one\n");
+            return false;
+        }
+        f.kind = FrontKind::Window, f.on = true;
+        break;
+    case Display::Tty:
+        if (!stdio_is_tty()) {
+            fprintf(stderr, "pc98: --display tty needs a terminal on standard input and output\n");
+            return false;
+        }
+        f.kind = FrontKind::Tty, f.on = true;
+        break;
+    case Display::None: break;
+    case Display::Auto:
+        if (window_available()) f.kind = FrontKind::Window, f.on = true;
+        else if (stdio_is_tty()) f.kind = FrontKind::Tty, f.on = true;
+        break;
+    }
+    return true;
+}
+
+bool session_make(Options& o, const Front& f, SessionFiles& s) {
+    // A script holds simulated time; a headless session on its own runs on
+    // the real clock like one with a front end.
+    if (!o.clock_given && !o.script.empty()) o.clock_mode = CLOCK_SIM;
+
+    // Session directory, machine file.
+    const char* tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/pc98-XXXXXX";
+    std::vector<char> tbuf(tmpl.begin(), tmpl.end());
+    tbuf.push_back(0);
+    if (!mkdtemp(tbuf.data())) {
+        fprintf(stderr, "pc98: cannot create the session directory %s: %s\n", tmpl.c_str(), strerror(errno));
+        return false;
+    }
+    s.dir = tbuf.data();
+    chmod(s.dir.c_str(), 0700);
+    s.machine_path = s.dir + "/machine";
+    s.print_path = s.dir + "/print.txt";
+    s.log_path = s.dir + "/stderr.log";
+    auto fail = [&](const char* msg, const std::string& what) {
+        fprintf(stderr, "pc98: %s%s\n", msg, what.c_str());
+        machine_detach();
+        remove_tree(s.dir);
+        s.dir.clear();
+        return false;
+    };
+    if (!machine_create_file(s.machine_path.c_str(), o.cfg)) return fail("cannot create the machine file ", s.machine_path);
+
+    Machine& m = machine();
+    // Drives: C: is the current directory unless mapped otherwise; Z: the
+    // program directory, read-only.
+    bool c_given = false;
+    for (auto& d : o.drives) c_given |= d.first == 'C';
+    if (!c_given) {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) return fail("cannot read the current directory", "");
+        if (!dos_map_drive(2, cwd, false)) return fail("cannot map drive C: to ", cwd);
+    }
+    for (auto& d : o.drives)
+        if (!dos_map_drive(d.first - 'A', d.second.c_str(), false))
+            return fail("cannot map the drive to the directory ", d.second);
+    if (!dos_map_drive(25, s.dos_dir.c_str(), true)) return fail("cannot map drive Z: to ", s.dos_dir);
+    dos_set_current_drive(2);
+    snprintf(m.dos.print_file, sizeof m.dos.print_file, "%s", s.print_path.c_str());
+
+    // Clock.
+    m.clock.mode = o.clock_mode;
+    if (o.clock_mode == CLOCK_SIM) {
+        int64_t at = o.clock_at_us;
+        if (!o.clock_at_given) {
+            time_t now = time(nullptr);
+            struct tm lt;
+            localtime_r(&now, &lt);
+            at = ((int64_t)now + lt.tm_gmtoff) * 1000000;
+        }
+        m.clock.sim_us = at;
+        // A script holds simulated time: it passes only in the script's waits.
+        if (!o.script.empty()) m.clock.sim_limit_us = at;
+    }
+    m.session.frontend = !f.on ? 0 : f.kind == FrontKind::Tty ? 1 : 2;
+    m.session.console_echo = !f.on && o.script.empty();
+    return true;
+}
+
+bool child_start(const Options& o, const Front& f, const SessionFiles& s, Child& child) {
+    // The interpreter's start: the program-start protocol by hand (the
+    // launcher is no DOS program itself).
+    std::vector<std::string> env = dos_env(o);
+    std::string env_joined;
+    for (auto& e : env) env_joined += e + "\n";
+    std::string tail = o.has_line ? "/C " + o.line : "";
+    std::string command_host = s.dos_dir + "/COMMAND.COM";
+
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction sa = {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    if (!f.on) {
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGHUP, &sa, nullptr);
+    }
+
+    child.own_group = !(f.on && f.kind == FrontKind::Tty);
+    pid_t launcher = getpid();
+    child.pid = fork();
+    if (child.pid < 0) {
+        fprintf(stderr, "pc98: cannot start the command interpreter: %s\n", strerror(errno));
+        return false;
+    }
+    if (child.pid == 0) {
+        // The interpreter does not outlive the session's launcher.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != launcher) _exit(1);
+        if (child.own_group) setpgid(0, 0);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        if (!f.on) {
+            int nul = open("/dev/null", O_RDONLY);
+            if (nul >= 0) { dup2(nul, 0); close(nul); }
+        }
+        if (f.on && f.kind == FrontKind::Tty) {
+            // The terminal belongs to the front end: what programs say on
+            // standard error is kept and shown after the session.
+            int lf = open(s.log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (lf >= 0) { dup2(lf, 2); close(lf); }
+        }
+        setenv("PC98_MACHINE", s.machine_path.c_str(), 1);
+        setenv("PC98_DOS_PATH", "Z:\\COMMAND.COM", 1);
+        setenv("PC98_DOS_ENV", env_joined.c_str(), 1);
+        setenv("PC98_DOS_TAIL", tail.c_str(), 1);
+        setenv("PC98_PRINT_FILE", s.print_path.c_str(), 1);
+        unsetenv("PC98_DOS_HANDLES");
+        std::vector<std::string> args = dos_split_tail(tail);
+        std::vector<char*> av;
+        av.push_back((char*)command_host.c_str());
+        for (auto& a : args) av.push_back((char*)a.c_str());
+        av.push_back(nullptr);
+        execv(command_host.c_str(), av.data());
+        fprintf(stderr, "pc98: cannot start %s: %s\n", command_host.c_str(), strerror(errno));
+        _exit(127);
+    }
+    if (child.own_group) setpgid(child.pid, child.pid);
+    return true;
+}
+
+int session_wait(const Options& o, const Front& f, Child& child) {
+    if (!o.script.empty()) {
+        int rc = script_run(o.script, child, o.timeout_s);
+        child.stop();
+        return rc;
+    }
+    if (f.on) {
+        FrontOptions fo;
+        fo.scale = o.scale;
+        fo.frames = o.frames;
+        int fr = frontend_run(f.kind, fo, [&] { return child.poll(); });
+        if (!child.exited) child.stop();  // the user closed the front end
+        return fr == 1 && child.exit_code == 128 + SIGTERM ? 0 : child.exit_code;
+    }
+    struct timespec t0;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    while (!child.poll()) {
+        if (g_signal) { child.stop(); return 128 + g_signal; }
+        if (o.timeout_given) {
+            struct timespec t;
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            if ((t.tv_sec - t0.tv_sec) + (t.tv_nsec - t0.tv_nsec) / 1e9 > o.timeout_s) {
+                fprintf(stderr, "pc98: the session ran past --timeout %g s\n", o.timeout_s);
+                child.stop();
+                return 4;
+            }
+        }
+        child.wait_end(100);
+    }
+    return child.exit_code;
+}
+
+void session_end(SessionFiles& s) {
+    machine_detach();
+    if (s.dir.empty()) return;
+    copy_fd_to_stderr(s.log_path);
+    keep_print_file(s.print_path);
+    remove_tree(s.dir);
+    s.dir.clear();
+}
+
+int session_run(Options& o) {
+    SessionFiles s;
+    const Layout& where = layout();
+    s.dos_dir = where.dos_dir;
+    if (!o.cfg.font_path[0]) snprintf(o.cfg.font_path, sizeof o.cfg.font_path, "%s", where.font.c_str());
+    std::string command_host = s.dos_dir + "/COMMAND.COM";
+    if (access(command_host.c_str(), X_OK) != 0) {
+        fprintf(stderr, "pc98: the command interpreter %s is missing (build the project first)\n", command_host.c_str());
+        return 2;
+    }
+    Front f;
+    if (!front_choose(o, f)) return 2;
+    if (!session_make(o, f, s)) return 2;
+    Child child;
+    if (!child_start(o, f, s, child)) {
+        session_end(s);
+        return 2;
+    }
+    int rc = session_wait(o, f, child);
+    session_end(s);
+    return rc;
+}
+
+}  // namespace pc98
