@@ -359,6 +359,7 @@ int session_run(Options& o) {
         fprintf(stderr, "pc98: the command interpreter %s is missing (build the project first)\n", command_host.c_str());
         return 2;
     }
+    frontend_window_module(where.window);
     Front f;
     if (!front_choose(o, f)) return 2;
     if (!session_make(o, f, s)) return 2;
