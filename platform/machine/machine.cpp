@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -54,11 +55,44 @@ void init_lock(Machine& m) {
     pthread_mutexattr_destroy(&a);
 }
 
+// Zeroed memory for the Process (never freed: it lives as long as the
+// process). The kernel's fresh anonymous pages are zero until written.
+static void* calloc_process() {
+    void* p = mmap(nullptr, sizeof(Process), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        fprintf(stderr, "pc98: out of memory\n");
+        abort();
+    }
+    return p;
+}
+
+}  // namespace
+
+void conv_clear(uint32_t from) {
+    uint8_t* p = g_process->conv + from;
+    uint8_t* end = g_process->conv + sizeof g_process->conv;
+    // Whole pages go back to the kernel, which gives fresh zero pages when
+    // they are used again; the pieces at the two ends are written.
+    uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    uint8_t* a = (uint8_t*)(((uintptr_t)p + page - 1) & ~(page - 1));
+    uint8_t* b = (uint8_t*)((uintptr_t)end & ~(page - 1));
+    if (a < b && madvise(a, (size_t)(b - a), MADV_DONTNEED) == 0) {
+        memset(p, 0, (size_t)(a - p));
+        memset(b, 0, (size_t)(end - b));
+    } else {
+        memset(p, 0, (size_t)(end - p));
+    }
+}
+
+namespace {
+
 // Registers every device's ports and every platform routine, then points the
 // vector table at them. Runs in each process.
 void wire_process() {
-    if (!g_process) g_process = new Process();                   // zeroed already
-    else memset(g_process->conv, 0, sizeof g_process->conv);
+    // Fresh pages of zeros, not written: a program's conventional memory
+    // costs only what it uses.
+    if (!g_process) g_process = new (calloc_process()) Process;
+    else conv_clear(0);
     g_process->cli_depth = 0;
     g_process->nhandlers = 0;
     memset(g_rom, 0, sizeof g_rom);

@@ -241,6 +241,9 @@ struct Process {
     uint16_t psp = 0;                            // current PSP segment
     uint16_t ds = 0;                             // data segment: a 64 KB block (near heap)
 };
+// Zeroes the process's conventional memory from linear address `from` to
+// its end, giving the pages back rather than writing them.
+void conv_clear(uint32_t from);
 // Sets up the near heap over the 64 KB block at segment ds (the program
 // entry and the unit-test support call it after building the MCB chain).
 void near_heap_init(uint16_t ds);
