@@ -179,7 +179,7 @@ struct Lister {
                 } else if (o.wide) {
                     std::string s = (e.attr & DOSATTR_DIR) ? "[" + std::string(e.name) + "]" : e.name;
                     if (o.lower) s = lower(s);
-                    s.resize(16, ' ');
+                    row.resize((size_t)col * 16, ' ');  // names are at most 14 wide
                     row += s;
                     if (++col == 5) { line(row); row.clear(); col = 0; }
                 } else {

@@ -65,29 +65,45 @@ struct DosRedir {
     }
 };
 
-// The same files as host descriptors, for host programs.
+// The same files for host programs: opened through the DOS (so its checks
+// on names, drives and links apply), then handed over as host descriptors.
+// The NUL device is /dev/null; another device is refused.
 struct HostRedir {
     HostIo io;
+    static int host_copy(int h) {
+        int fd = dos_handle_host_fd(h);
+        int c = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
+        dos_close(h);
+        return c;
+    }
+    static bool is_device(const std::string& name, std::string& dev) {
+        DosPath p;
+        if (dos_resolve(name.c_str(), p) != 0 || !p.device) return false;
+        dev = p.device_name;
+        return true;
+    }
     bool apply(const Redirection& r) {
+        std::string dev;
         if (!r.in.empty()) {
-            DosPath p;
-            if (dos_resolve(r.in.c_str(), p) != 0 || (!p.exists && !p.device)) {
-                errmsg("File not found - " + upper(r.in));
-                return false;
+            if (is_device(r.in, dev)) io.in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            else {
+                int h = dos_open(r.in.c_str(), 0);
+                io.in = h >= 0 ? host_copy(h) : -1;
             }
-            io.in = open(p.device ? "/dev/null" : p.host.c_str(), O_RDONLY | O_CLOEXEC);
             if (io.in < 0) { errmsg("File not found - " + upper(r.in)); return false; }
         }
         if (!r.out.empty()) {
-            DosPath p;
-            if (dos_resolve(r.out.c_str(), p) != 0 || (p.device && p.device_name != "NUL") ||
-                (dos_drive_mapped(p.drive) && machine().dos.readonly[p.drive])) {
-                errmsg("File creation error - " + upper(r.out));
-                undo();
-                return false;
+            if (is_device(r.out, dev)) {
+                io.out = dev == "NUL" ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+            } else {
+                int h = -1;
+                if (r.append) {
+                    h = dos_open(r.out.c_str(), 1);
+                    if (h >= 0) dos_seek_end(h);
+                }
+                if (h < 0) h = dos_create(r.out.c_str());
+                io.out = h >= 0 ? host_copy(h) : -1;
             }
-            io.out = p.device ? open("/dev/null", O_WRONLY | O_CLOEXEC)
-                              : open(p.host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (r.append ? O_APPEND : O_TRUNC), 0644);
             if (io.out < 0) { errmsg("File creation error - " + upper(r.out)); undo(); return false; }
         }
         return true;

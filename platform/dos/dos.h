@@ -185,6 +185,10 @@ long dos_write(int h, const void* buf, size_t n);
 // Duplicate handle src onto dst (AH=46h) / get a new copy (AH=45h).
 int dos_dup2(int src, int dst);
 int dos_dup(int src);
+// The host descriptor behind an open file handle (-1 for a device or a
+// handle that is not open): a file opened through the DOS, with all its
+// checks, handed to a host program. The descriptor stays the handle's.
+int dos_handle_host_fd(int h);
 
 // ---- console ------------------------------------------------------------------------
 // Writes bytes to the console device (what INT 21h does for handle 1 when it
