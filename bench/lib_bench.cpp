@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/machine/machine.h"
+#include "machine/machine.h"
 #include "screen/graphics.h"
 #include "screen/state.h"
 #include "screen/text.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/command/batch.h"
-#include "platform/command/cmdline.h"
+#include "command/batch.h"
+#include "command/cmdline.h"
 #include "support/temp_drive.h"
 
 using namespace pc98;

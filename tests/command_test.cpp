@@ -13,9 +13,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/command/clockfmt.h"
-#include "platform/command/cmdline.h"
-#include "platform/command/interp.h"
+#include "command/clockfmt.h"
+#include "command/cmdline.h"
+#include "command/interp.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/bios/keyboard.h"
-#include "platform/display/frontend.h"
-#include "platform/machine/machine.h"
+#include "bios/keyboard.h"
+#include "display/frontend.h"
+#include "machine/machine.h"
 
 using namespace pc98;
 using namespace std::chrono_literals;

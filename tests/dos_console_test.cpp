@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/bios/keyboard.h"
+#include "bios/keyboard.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 

@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "platform/dos/dos.h"
+#include "dos/dos.h"
 #include "platform/hw.h"
-#include "platform/machine/machine.h"
+#include "machine/machine.h"
 #include "screen/state.h"
 #include "support/temp_drive.h"
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios/keyboard.h"
-#include "platform/dos/dos.h"
+#include "bios/keyboard.h"
+#include "dos/dos.h"
 #include "support/temp_drive.h"
 #include "platform/hw.h"
-#include "platform/machine/machine.h"
+#include "machine/machine.h"
 #include "screen/state.h"
 #include "screen/text.h"
 

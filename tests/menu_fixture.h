@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "platform/dos/dos.h"
+#include "dos/dos.h"
 #include "support/temp_drive.h"
-#include "platform/machine/machine.h"
+#include "machine/machine.h"
 #include "screen/graphics.h"
 #include "screen/state.h"
 #include "screen/text.h"

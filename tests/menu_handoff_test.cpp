@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "menu_fixture.h"
-#include "pelmo.h"
-#include "platform/dos/dos.h"
+#include "core/state.h"
+#include "core/handoff.h"
+#include "menudata/menudata.h"
+#include "dos/dos.h"
 #include "platform/hw.h"
 
 namespace {
@@ -226,11 +228,22 @@ TEST_F(LineMode, MissingListGives30AndNoProgramLineKeepsPelmo)
     EXPECT_EQ(chosen(), 25);
 }
 
+TEST_F(LineMode, AfterTheStartUpsSwitchTo25RowsUnlistedProgramsStillGet30)
+{
+    lines_25();      // what the menu's start-up does
+    ASSERT_EQ(pc98::machine().video.rows, 25);
+    write_file("30EXE.DAT", "GAME\r\n\r\n");
+    handoff_entry(3);
+    EXPECT_EQ(chosen(), 30);
+    lines_25();
+    handoff_entry(1);
+    EXPECT_EQ(chosen(), 25);
+}
+
 TEST_F(LineMode, NothingWithoutTheExtendedDriver)
 {
     Regs r;
-    r.ax = 0xB100;
-    r.bx = 0x5454;
+    r.ax = 0x1802;
     int86(0x18, r);  // the driver leaves its extended mode: 25 rows
     write_file("30EXE.DAT", "\r\n");
     handoff_entry(1);

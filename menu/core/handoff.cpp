@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/handoff.h"
 #include "platform/crt.h"
 #include "platform/hw.h"
 #include "platform/kit.h"
@@ -221,7 +222,7 @@ int handoff_fkey() {
     int start, end;
     bounds_read(2, idx && k > 0, k, &start, &end);
 
-    if (main_result == 0x244B) {
+    if (main_result == KEY_K) {
         // The K prompt: edit the key's lines instead of running them. The
         // rewrite is dropped; the restart form replaces the batch file next.
         if (bat) tfile_close(2, 3);
@@ -343,8 +344,8 @@ void exit_dispatch(int global_entry) {
     for (;;) {
         remembered_item_write();
         switch (last_key) {
-        case 0x001B: batch_quit(); break;
-        case 0x244B: return;
+        case KEY_ESC: batch_quit(); break;
+        case KEY_K: return;
         case CMD_RUN_ENTRY: handoff_entry(global_entry); break;
         case CMD_RUN_FKEY:
             if (handoff_fkey()) continue;  // the editor ran: write the restart form

@@ -2,8 +2,8 @@
 // head retraction) and INT 1Ch (calendar clock). INT 18h is in int18.cpp.
 #include <cstring>
 
-#include "bios.h"
-#include "keyboard.h"
+#include "bios/bios.h"
+#include "bios/keyboard.h"
 #include "machine/devices.h"
 #include "machine/machine.h"
 

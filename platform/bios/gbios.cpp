@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dos/dos_internal.h"
+#include "machine/devices.h"
 
 namespace pc98 {
 

@@ -2,7 +2,7 @@
 // its head (0524h), tail (0526h) and count (0528h), the key-down table
 // (052Ah-0539h, one bit per scan code), the shift byte (053Ah), the last
 // scan code at port 41h, and the PC-9801 keyboard's scan codes.
-#include "keyboard.h"
+#include "bios/keyboard.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Reading batch files through the DOS (see batch.h).
-#include "batch.h"
+#include "command/batch.h"
 
 #include "dos/dos.h"
 #include "platform/hw.h"

@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands.h"
+#include "command/commands.h"
 #include "dos/dos.h"
-#include "shell.h"
+#include "command/shell.h"
 
 namespace pc98 {
 

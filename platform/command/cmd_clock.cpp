@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "clockfmt.h"
-#include "commands.h"
-#include "shell.h"
+#include "command/clockfmt.h"
+#include "command/commands.h"
+#include "command/shell.h"
 
 namespace pc98 {
 

@@ -16,12 +16,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clockfmt.h"
-#include "commands.h"
-#include "doscall.h"
+#include "command/clockfmt.h"
+#include "command/commands.h"
+#include "command/doscall.h"
 #include "dos/dos.h"
 #include "machine/machine.h"
-#include "shell.h"
+#include "command/shell.h"
 
 namespace pc98 {
 

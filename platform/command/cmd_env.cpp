@@ -1,10 +1,10 @@
 // The environment, the current directory and the interpreter's settings:
 // SET, PATH, PROMPT, CD, CLS, VER, VERIFY, BREAK, CHCP, CTTY, LH.
-#include "commands.h"
-#include "doscall.h"
+#include "command/commands.h"
+#include "command/doscall.h"
 #include "dos/dos.h"
 #include "platform/hw.h"
-#include "shell.h"
+#include "command/shell.h"
 
 namespace pc98 {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands.h"
-#include "doscall.h"
+#include "command/commands.h"
+#include "command/doscall.h"
 #include "dos/dos.h"
-#include "shell.h"
+#include "command/shell.h"
 
 namespace pc98 {
 

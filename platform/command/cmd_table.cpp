@@ -1,7 +1,7 @@
 // The table of internal commands: a line whose first word is one of these
 // runs it; any other word is a program (on the drives, or in the host shell).
-#include "commands.h"
-#include "shell.h"
+#include "command/commands.h"
+#include "command/shell.h"
 
 namespace pc98 {
 

@@ -1,5 +1,5 @@
 // Scanning a command line (see cmdline.h).
-#include "cmdline.h"
+#include "command/cmdline.h"
 
 #include <cctype>
 #include <cstring>

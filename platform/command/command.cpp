@@ -5,7 +5,7 @@
 //   COMMAND file [args]   run a command (a batch file) and end
 //   COMMAND               the prompt
 #include "dos/dos.h"
-#include "interp.h"
+#include "command/interp.h"
 #include "platform/crt.h"
 
 int dos_main(int, char**) { return pc98::command_main(pc98::dos_command_tail()); }

@@ -1,5 +1,5 @@
 // INT 21h calls for the internal commands (see doscall.h).
-#include "doscall.h"
+#include "command/doscall.h"
 
 #include "dos/dos.h"
 #include "platform/hw.h"

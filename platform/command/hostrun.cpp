@@ -1,5 +1,6 @@
 // Host programs run from the DOS side: terminal hand-over or captured output.
-#include "hostrun.h"
+#include "command/hostrun.h"
+#include "command/hostterm.h"
 
 #include <cerrno>
 #include <csignal>
@@ -418,7 +419,15 @@ int host_run(const std::vector<std::string>& argv, const std::string& cwd, const
     if (argv.empty()) return -1;
     uint8_t fe = machine_ready() ? machine().session.frontend : 0;
     if (fe == 1 && isatty(0)) return run_handed_over(argv, cwd, io, 0);
-    if (needs_terminal && fe != 1 && isatty(0) && isatty(1)) return run_on_terminal(argv, cwd, io);
+    // The window, and a scripted headless session: the program gets a
+    // terminal emulated on the text screen, its keys from the machine's.
+    bool scripted = fe == 0 && machine_ready() && !machine().session.console_echo;
+    if (fe == 2 || scripted) {
+        SignalGuard guard;
+        int st = run_on_emulated_terminal(argv, cwd, io);
+        return st < 0 ? -1 : note_end(st);
+    }
+    if (needs_terminal && isatty(0) && isatty(1)) return run_on_terminal(argv, cwd, io);
     return run_captured(argv, cwd, io);
 }
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "hostrun.h"
+#include "command/hostrun.h"
 #include "machine/machine.h"
 #include "platform/crt.h"
 #include "platform/hw.h"
-#include "shell.h"
+#include "command/shell.h"
 
 namespace pc98 {
 

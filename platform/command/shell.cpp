@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <ctime>
 
-#include "doscall.h"
+#include "command/doscall.h"
 #include "dos/dos.h"
 #include "machine/machine.h"
-#include "shell.h"
+#include "command/shell.h"
 
 namespace pc98 {
 

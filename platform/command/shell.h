@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "cmdline.h"
-#include "interp.h"
+#include "command/batch.h"
+#include "command/cmdline.h"
+#include "command/interp.h"
 
 namespace pc98 {
 

@@ -1,8 +1,8 @@
 // Choosing and running a front end.
 #include <cstdlib>
 
-#include "display.h"
-#include "frontend.h"
+#include "display/display.h"
+#include "display/frontend.h"
 
 namespace pc98 {
 

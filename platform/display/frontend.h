@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace pc98 {
 
@@ -18,11 +18,11 @@ int window_run(const FrontOptions& opt, const std::function<bool()>& should_stop
 #endif
 
 // The graphics layer with the mouse pointer, without the text layer
-// (black when the graphics display is off).
+// (black when the graphics display is off): SCREEN_W x SCREEN_H.
 void render_graphics(const Machine& m, uint8_t* rgb);
-// The text layer (with the cursor) over what rgb holds; nothing when the
-// text display is off.
-void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor);
+// The text layer (with the cursor) over what rgb holds, on its first
+// `lines` lines (SCREEN_W wide); nothing when the text display is off.
+void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor, int lines = SCREEN_H);
 // What the picture is made of: the page shown, the text, palettes, modes,
 // the cursor, the pointer and the glyphs remembered on the page. True when
 // it equals `copy` (kept by the caller from its last call), which it then

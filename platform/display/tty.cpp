@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend.h"
-#include "platform/bios/keyboard.h"
-#include "platform/machine/font.h"
+#include "display/frontend.h"
+#include "bios/keyboard.h"
+#include "machine/font.h"
 
 namespace pc98 {
 

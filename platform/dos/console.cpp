@@ -8,7 +8,7 @@
 #include <deque>
 
 #include "bios/keyboard.h"
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 
@@ -403,6 +403,16 @@ void con_fkey_draw() {
             put_cell(r, c + k, ch, FKEY_ATTR);
         }
     }
+}
+
+void dos_console_cursor(int& r, int& c) {
+    r = row();
+    c = col();
+}
+
+void dos_console_place(int r, int c) {
+    set_pos(r, c);
+    sync_cursor();
 }
 
 void con_write(const char* s, size_t n) {

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 

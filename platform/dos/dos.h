@@ -55,6 +55,12 @@ std::string dos_cwd_string(int drive = -1);
 // Returns 0 or a DosError.
 uint16_t dos_chdir(const char* dos_path);
 
+// ---- the console ------------------------------------------------------------------
+// The DOS console's cursor (row and column from 0), and placing it (for a
+// program that drew on the text screen itself).
+void dos_console_cursor(int& row, int& col);
+void dos_console_place(int row, int col);
+
 // ---- path resolution ----------------------------------------------------------------
 // A DOS path resolved against the session's current drive and directory.
 // Forward slashes count as backslashes (as the DOS kernel takes them), "."

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "dos.h"
+#include "dos/dos.h"
 #include "machine/machine.h"
 
 namespace pc98 {
@@ -91,8 +91,6 @@ void dta_set(uint16_t seg, uint16_t off);
 void int_21h(Regs& r);
 void dos_int_routines();
 uint8_t host_attr(const struct stat& st);
-void gbios_routines();
-void gbios_reset(Machine& m);
 
 // ---- time ---------------------------------------------------------------------------------
 struct DosTime { int year, month, day, weekday, hour, minute, second, hundredths; };
@@ -110,9 +108,5 @@ bool sjis_lead_byte(uint8_t b);
 std::string dos_upper(const std::string& s);       // ASCII letters only, Shift-JIS aware
 bool dos_83_name(const std::string& name);         // a valid 8.3 name
 std::string dos_cut_83(const std::string& comp);   // cut to 8.3 as DOS does
-
-// The run-time's start.
-void crt_start(int argc, char** argv);
-void crt_flush_all();
 
 }  // namespace pc98

@@ -9,7 +9,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 extern char** environ;
 
@@ -71,7 +71,6 @@ std::vector<std::string> dos_child_environ(const std::string& dos_path, const st
 
 int dos_exec(const std::string& host_exe, const std::string& dos_path, const std::string& tail,
              const std::vector<std::string>& env) {
-    crt_flush_all();
     std::vector<int> fds;
     std::vector<std::string> envs = dos_child_environ(dos_path, tail, env, fds);
     std::vector<std::string> args = dos_split_tail(tail);

@@ -6,7 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 
@@ -372,7 +372,9 @@ void exec(Regs& r) {
     uint16_t tail_off = peekw(r.es, (uint16_t)(r.bx + 2)), tail_seg = peekw(r.es, (uint16_t)(r.bx + 4));
     uint8_t len = peekb(tail_seg, tail_off);
     std::string tail;
-    for (int i = 0; i < len && i < 127; i++) {
+    // The count byte says how long the tail is, up to the CR; a run-time
+    // may hand over more than the classic 126 bytes (a menu line whole).
+    for (int i = 0; i < len; i++) {
         uint8_t c = peekb(tail_seg, (uint16_t)(tail_off + 1 + i));
         if (c == 0x0D) break;
         tail += (char)c;
@@ -390,7 +392,6 @@ void exec(Regs& r) {
             env.push_back(v);
         }
     }
-    crt_flush_all();
     int code = dos_exec(p.host, p.dos, tail, env);
     if (code < 0) return fail(r, DOSERR_FILE_NOT_FOUND);
     g_child_exit = code;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 
@@ -349,7 +349,6 @@ void dta_set(uint16_t seg, uint16_t off) {
 }
 
 void dos_terminate(int code) {
-    crt_flush_all();
     dos_process_end();
     machine_detach();
     std::exit(code & 0xFF);

@@ -2,7 +2,7 @@
 // 00:00 local time) and the packed date/time of directory entries.
 #include <ctime>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 

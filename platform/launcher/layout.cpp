@@ -1,11 +1,11 @@
 // The launcher's layout, found from its own location.
-#include "layout.h"
+#include "launcher/layout.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "launcher.h"
+#include "launcher/launcher.h"
 
 // Paths of the installed tree relative to the directory of the launcher
 // (bin/), set by the build from the install directories.

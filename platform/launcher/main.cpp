@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "launcher.h"
-#include "layout.h"
+#include "launcher/launcher.h"
+#include "launcher/layout.h"
 
 using namespace pc98;
 

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "launcher.h"
+#include "launcher/launcher.h"
 
 #ifndef PC98_VERSION
 #define PC98_VERSION "unknown"

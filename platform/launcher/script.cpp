@@ -14,7 +14,7 @@
 
 #include "bios/keyboard.h"
 #include "display/display.h"
-#include "launcher.h"
+#include "launcher/launcher.h"
 
 namespace pc98 {
 namespace {
@@ -281,31 +281,40 @@ struct Engine {
         }
     }
 
-    // Machine time. Simulated time moves to the target while programs wait;
-    // when nothing moves it (the command line has ended, a host program
-    // runs) the engine moves it on itself.
+    // Machine time that passes, not the clock's reading: a program that sets
+    // the date or time meanwhile (X and Y step the month) does not move the
+    // end. Simulated time moves to the limit while programs wait, and a
+    // program's setting of the clock moves the limit with it, so the limit
+    // is the end; when nothing moves the time (the command line has ended,
+    // a host program runs) the engine moves it on itself. Real time is the
+    // host's.
     int wait_time(const Step& s) {
-        int64_t target = clock_now_us() + s.n;
-        hold_at(target);
         start_wait();
+        if (!sim()) {
+            double end = host_seconds() + s.n / 1e6;
+            for (double now; (now = host_seconds()) < end;) {
+                usleep((useconds_t)std::min(10000.0, (end - now) * 1e6 + 1));
+                if (timed_out()) return timeout(s, "wait");
+            }
+            return 0;
+        }
+        Clock& c = machine().clock;
+        hold_at(clock_now_us() + s.n);
         int64_t last = clock_now_us();
         double last_move = host_seconds();
         for (;;) {
+            int64_t end = __atomic_load_n(&c.sim_limit_us, __ATOMIC_SEQ_CST);
             int64_t now = clock_now_us();
-            if (now >= target) return 0;
-            if (sim()) {
-                if (now != last) { last = now; last_move = host_seconds(); }
-                // (Setting the clock moves the limit along; it is put back.)
-                if (child.poll()) { clock_set_us(target); hold_at(target); return 0; }
-                if (host_seconds() - last_move > 0.05) {
-                    clock_set_us(std::min<int64_t>(target, now + 10000));
-                    hold_at(target);
-                    last = clock_now_us();
-                }
-                usleep(500);
-            } else {
-                usleep((useconds_t)std::min<int64_t>(target - now, 10000));
+            if (now >= end) return 0;
+            if (now != last) { last = now; last_move = host_seconds(); }
+            if (child.poll()) { clock_set_us(end); hold_at(end); return 0; }
+            if (host_seconds() - last_move > 0.05) {
+                // time passes as if a program waited: the limit stays
+                __atomic_add_fetch(&c.sim_us, std::min<int64_t>(end - now, 10000), __ATOMIC_SEQ_CST);
+                input_notify();
+                last = clock_now_us();
             }
+            usleep(500);
             if (timed_out()) return timeout(s, "wait");
         }
     }

@@ -3,9 +3,9 @@
 // 0-3 line, bit 5 set for the left half), the pattern byte (A9h), and the
 // window at A400h that shows the selected glyph, 32 bytes, per row the
 // left byte and then the right byte.
-#include "devices.h"
-#include "font.h"
-#include "machine.h"
+#include "machine/devices.h"
+#include "machine/font.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 
@@ -59,12 +59,14 @@ void cg_refresh() {
     for (int i = 0; i < 32; i++) v.cgwin[i] = g[i];
 }
 
-void cg_ports() {
-    port_register(0x68, nullptr, kac_out);
-    port_register(0xA1, nullptr, code_out);
-    port_register(0xA3, nullptr, code_out);
-    port_register(0xA5, nullptr, line_out);
-    port_register(0xA9, pattern_in, nullptr);
-}
+static const PortHandler CG_PORTS[] = {
+    {0x68, nullptr, kac_out},
+    {0xA1, nullptr, code_out},
+    {0xA3, nullptr, code_out},
+    {0xA5, nullptr, line_out},
+    {0xA9, pattern_in, nullptr},
+};
+
+void cg_bind() { ports_bind(CG_PORTS); }
 
 }  // namespace pc98

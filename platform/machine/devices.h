@@ -1,15 +1,47 @@
-// What the device modules of the machine offer one another and the BIOS:
-// port registration of each unit, the display timing, the text row count.
+// The machine's devices, one a file, and what they offer one another and
+// the BIOS. Each device has a table of its ports, a reset that gives its
+// registers their power-on state in the machine (once per machine), and a
+// bind that attaches its port table in this process; machine.cpp lists
+// every device, with the BIOS and DOS, in one table.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
-#include "machine.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 
-// Port tables of the units (called from video_ports, once per process).
-void cg_ports();
-void sys_ports();
+// One row of a device's port table.
+struct PortHandler {
+    uint16_t port;
+    PortIn in;                     // nullptr: reads give FFh
+    PortOut out;                   // nullptr: writes are ignored
+};
+template <size_t N>
+void ports_bind(const PortHandler (&table)[N]) {
+    for (const PortHandler& p : table) port_register(p.port, p.in, p.out);
+}
+
+// A unit of the machine as the table in machine.cpp lists it. Either hook
+// may be missing.
+struct Device {
+    const char* name;
+    void (*reset)(Machine& m);     // power-on state (machine creation)
+    void (*bind)();                // ports and routines (every process)
+};
+
+// The devices (machine/), then the firmware and DOS (bios/, dos/).
+void palette_reset(Machine& m);    void palette_bind();    // palette.cpp: A8h-AEh, 6Ah
+void gdc_reset(Machine& m);        void gdc_bind();        // gdc.cpp: A0h, A2h, A4h, A6h
+void text_gdc_reset(Machine& m);   void text_gdc_bind();   // text_gdc.cpp: 60h, 62h
+void charger_reset(Machine& m);    void charger_bind();    // charger.cpp: 7Ch, 7Eh
+void cg_bind();                                            // cg.cpp: 68h, A1h-A9h, A400h
+void sysport_reset(Machine& m);    void sysport_bind();    // sysport.cpp: 37h (buzzer)
+void keyport_reset(Machine& m);    void keyport_bind();    // keyport.cpp: 41h
+void pointer_reset(Machine& m);                            // pointer.cpp: the kit's pointer sprite
+void bios_reset(Machine& m);       void bios_routines();   // INT 18h, 1Bh, 1Ch
+void gbios_reset(Machine& m);      void gbios_routines();  // the graphics BIOS
+void dos_reset(Machine& m);        void dos_routines();    // INT 21h and friends
 
 // The character generator window at A400h shows the glyph that ports
 // A1h/A3h select while dot access is on; refreshed after every change.

@@ -1,5 +1,5 @@
 // Font ROM image loading and glyph access.
-#include "font.h"
+#include "machine/font.h"
 
 #include <atomic>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
+#include "machine/machine.h"
 
 #ifndef PC98_DEFAULT_FONT
 #define PC98_DEFAULT_FONT ""

@@ -7,7 +7,7 @@
 // terminal front end, which has no pixels to show it with, prints these.
 #include <cstring>
 
-#include "machine.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 

@@ -1,7 +1,9 @@
 // The machine's life: creation in process or in the machine file, attaching,
-// the port table, interrupt dispatch through the vector table, the interrupt
-// lock, and the clock.
-#include "machine.h"
+// the port table, the platform routines behind the vector table, and the
+// clock. The program-facing entry points over them are the run-time's
+// (runtime/hw.cpp).
+#include "machine/devices.h"
+#include "machine/machine.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +28,24 @@ struct PortEntry { PortIn in; PortOut out; };
 PortEntry g_ports[0x10000];
 Routine g_rom[256];
 
+// Every unit of the machine, in the order of their resets: the devices,
+// then the BIOS (whose work areas follow the devices' state), the graphics
+// BIOS and DOS.
+const Device DEVICES[] = {
+    {"display timing", nullptr, nullptr},   // read through the GDCs' status ports
+    {"palette", palette_reset, palette_bind},
+    {"charger", charger_reset, charger_bind},
+    {"graphic GDC", gdc_reset, gdc_bind},
+    {"text GDC", text_gdc_reset, text_gdc_bind},
+    {"CG window", nullptr, cg_bind},
+    {"system port", sysport_reset, sysport_bind},
+    {"keyboard port", keyport_reset, keyport_bind},
+    {"pointer sprite", pointer_reset, nullptr},
+    {"BIOS", bios_reset, bios_routines},
+    {"graphics BIOS", gbios_reset, gbios_routines},
+    {"DOS", dos_reset, dos_routines},
+};
+
 void init_lock(Machine& m) {
     pthread_mutexattr_t a;
     pthread_mutexattr_init(&a);
@@ -43,9 +63,8 @@ void wire_process() {
     g_process->cli_depth = 0;
     g_process->nhandlers = 0;
     memset(g_rom, 0, sizeof g_rom);
-    video_ports();
-    bios_routines();
-    dos_routines();
+    for (const Device& d : DEVICES)
+        if (d.bind) d.bind();
     for (int n = 0; n < 256; n++) {
         FarAddr a = g_rom[n] ? rom_address((uint8_t)n) : 0;
         uint16_t off = far_off(a), seg = far_seg(a);
@@ -65,9 +84,8 @@ void reset_machine(Machine& m, const Config& cfg) {
     memset(m.rom, 0xFF, sizeof m.rom);
     memset(m.video.text, 0, sizeof m.video.text);
     memset(m.video.planes, 0, sizeof m.video.planes);
-    video_reset(m);
-    bios_reset(m);
-    dos_reset(m);
+    for (const Device& d : DEVICES)
+        if (d.reset) d.reset(m);
 }
 }  // namespace
 
@@ -139,7 +157,22 @@ void machine_detach() {
 
 void port_register(uint16_t port, PortIn in, PortOut out) { g_ports[port] = {in, out}; }
 
+uint8_t port_in(uint16_t port) {
+    PortIn f = g_ports[port].in;
+    return f ? f(port) : 0xFF;
+}
+
+void port_out(uint16_t port, uint8_t v) {
+    PortOut f = g_ports[port].out;
+    if (f) f(port, v);
+}
+
 void rom_routine(uint8_t n, Routine fn) { g_rom[n] = fn; }
+Routine rom_routine_at(uint32_t lin) {
+    uint32_t rom = (uint32_t)ROM_SEG << 4;
+    if (lin < rom || lin >= rom + 256 * 4 || (lin & 3) != 0) return nullptr;
+    return g_rom[(lin - rom) / 4];
+}
 FarAddr rom_address(uint8_t n) { return make_far(ROM_SEG, (uint16_t)(n * 4)); }
 
 // ---- clock ------------------------------------------------------------------------
@@ -170,10 +203,26 @@ void clock_set_us(int64_t t) {
     Clock& c = machine().clock;
     if (c.mode == CLOCK_SIM) {
         // A date or time set by a program moves the script's limit with it,
-        // so the time still left to the running wait stays the same.
-        int64_t old = __atomic_exchange_n(&c.sim_us, t, __ATOMIC_SEQ_CST);
-        int64_t lim = __atomic_load_n(&c.sim_limit_us, __ATOMIC_SEQ_CST);
-        if (lim) __atomic_store_n(&c.sim_limit_us, lim + (t - old), __ATOMIC_SEQ_CST);
+        // so the time still left to the running wait stays the same. The
+        // two move in the order that never shows the holder (the script
+        // engine, which reads the limit as the end of its wait) less time
+        // left than there is: the limit first when the clock goes forward,
+        // the clock first when it goes back.
+        for (;;) {
+            int64_t old = __atomic_load_n(&c.sim_us, __ATOMIC_SEQ_CST);
+            int64_t lim = __atomic_load_n(&c.sim_limit_us, __ATOMIC_SEQ_CST);
+            if (!lim) {
+                if (__atomic_compare_exchange_n(&c.sim_us, &old, t, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) return;
+                continue;
+            }
+            int64_t d = t - old;
+            if (d >= 0) __atomic_add_fetch(&c.sim_limit_us, d, __ATOMIC_SEQ_CST);
+            if (__atomic_compare_exchange_n(&c.sim_us, &old, t, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+                if (d < 0) __atomic_add_fetch(&c.sim_limit_us, d, __ATOMIC_SEQ_CST);
+                return;
+            }
+            if (d >= 0) __atomic_sub_fetch(&c.sim_limit_us, d, __ATOMIC_SEQ_CST);  // time moved on: again
+        }
     } else {
         c.offset_us = t - host_local_us();
     }
@@ -241,72 +290,3 @@ void input_notify() {
 }
 
 }  // namespace pc98
-
-using namespace pc98;
-
-// ---- program-facing: ports, interrupts, vectors, interrupt flag ------------------------
-uint8_t inp(uint16_t port) {
-    PortIn f = g_ports[port].in;
-    return f ? f(port) : 0xFF;
-}
-
-void outp(uint16_t port, uint8_t v) {
-    PortOut f = g_ports[port].out;
-    if (f) f(port, v);
-}
-
-FarAddr getvect(uint8_t n) {
-    const uint8_t* p = &process().conv[n * 4];
-    return make_far((uint16_t)(p[2] | (p[3] << 8)), (uint16_t)(p[0] | (p[1] << 8)));
-}
-
-void setvect(uint8_t n, FarAddr a) {
-    uint8_t* p = &process().conv[n * 4];
-    p[0] = (uint8_t)far_off(a);
-    p[1] = (uint8_t)(far_off(a) >> 8);
-    p[2] = (uint8_t)far_seg(a);
-    p[3] = (uint8_t)(far_seg(a) >> 8);
-}
-
-FarAddr handler_address(IntHandler fn) {
-    Process& pr = process();
-    for (int i = 0; i < pr.nhandlers; i++)
-        if (pr.handlers[i] == fn) return make_far(HANDLER_SEG, (uint16_t)(i * 4));
-    if (pr.nhandlers >= 256) return 0;
-    pr.handlers[pr.nhandlers] = fn;
-    return make_far(HANDLER_SEG, (uint16_t)(pr.nhandlers++ * 4));
-}
-
-void int86(uint8_t n, Regs& r) {
-    FarAddr a = getvect(n);
-    uint16_t seg = far_seg(a), off = far_off(a);
-    // The processor jumps to a linear address: a ROM routine may be named
-    // through another segment (the graphics ROM's table uses F990h).
-    uint32_t lin = linear(seg, off), rom = (uint32_t)ROM_SEG << 4;
-    if (lin >= rom && lin < rom + 256 * 4 && (lin & 3) == 0) {
-        Routine fn = g_rom[(lin - rom) / 4];
-        if (fn) fn(r);
-        return;
-    }
-    if (seg == HANDLER_SEG && (off & 3) == 0 && off / 4 < process().nhandlers) {
-        process().handlers[off / 4](r);
-        return;
-    }
-    // Any other address: no code there on this machine; acts as IRET.
-}
-
-void cli() {
-    Process& pr = process();
-    if (pr.cli_depth++ > 0) return;
-    int rc = pthread_mutex_lock(&machine().hdr.irq_lock);
-    if (rc == EOWNERDEAD) pthread_mutex_consistent(&machine().hdr.irq_lock);
-}
-
-void sti() {
-    Process& pr = process();
-    if (pr.cli_depth == 0) return;
-    pr.cli_depth = 0;
-    pthread_mutex_unlock(&machine().hdr.irq_lock);
-}
-
-bool irq_enabled() { return process().cli_depth == 0; }

@@ -249,25 +249,35 @@ bool machine_create_file(const char* path, const Config& cfg);
 bool machine_attach(const char* path, char* err, size_t errsize);
 void machine_detach();
 
+// ---- the address map (memory.cpp) ------------------------------------------------------
+// What the program-facing memory primitives stand on: one byte read or
+// written at a linear address, a direct pointer into ordinary memory for n
+// bytes (nullptr where the map must be used: device memory, or a run that
+// leaves its region), and a run of bytes written to one graphics plane
+// through the charger (false when the run is not inside one plane).
+uint8_t mem_read(uint32_t lin);
+void mem_write(uint32_t lin, uint8_t v);
+uint8_t* mem_direct(uint32_t lin, size_t n);
+bool mem_plane_run(uint32_t lin, const uint8_t* s, size_t n);
+
 // ---- devices and routines register here ---------------------------------------------
 using PortIn = uint8_t (*)(uint16_t port);
 using PortOut = void (*)(uint16_t port, uint8_t v);
 void port_register(uint16_t port, PortIn in, PortOut out);
+uint8_t port_in(uint16_t port);                // FFh where no device answers
+void port_out(uint16_t port, uint8_t v);
 
 // A platform routine behind a vector: the vector table entry for n points into
 // ROM_SEG at offset n*4 when the routine is installed.
 using Routine = void (*)(Regs&);
 void rom_routine(uint8_t n, Routine fn);
 FarAddr rom_address(uint8_t n);
+// The routine the processor reaches at a linear address in the ROM's
+// routine table, or nullptr.
+Routine rom_routine_at(uint32_t lin);
 
-// Device set-up hooks, run by machine creation (reset) and on attach (ports).
-// Each module lists itself once in machine.cpp.
-void video_reset(Machine& m);
-void video_ports();
-void bios_reset(Machine& m);
-void bios_routines();
-void dos_reset(Machine& m);
-void dos_routines();
+// The devices, the BIOS and DOS set themselves up through hooks that
+// machine.cpp lists in one table (see devices.h).
 
 // ---- time -----------------------------------------------------------------------------
 int64_t clock_now_us();            // machine time, µs since 1970-01-01 00:00 local

@@ -3,7 +3,7 @@
 // charger, and the ROM area.
 #include <cstring>
 
-#include "machine.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 
@@ -88,7 +88,7 @@ void plane_write_run(Machine& m, int plane, uint32_t off, const uint8_t* s, size
 
 }  // namespace
 
-static uint8_t read_byte(uint32_t lin) {
+uint8_t mem_read(uint32_t lin) {
     Machine& m = machine();
     if (lin < LIN_SHARED_LOW) return process().conv[lin];
     if (lin < LIN_SHARED_LOW_END) return m.low[lin];
@@ -105,7 +105,7 @@ static uint8_t read_byte(uint32_t lin) {
     return 0xFF;
 }
 
-static void write_byte(uint32_t lin, uint8_t v) {
+void mem_write(uint32_t lin, uint8_t v) {
     Machine& m = machine();
     if (lin < LIN_SHARED_LOW) { process().conv[lin] = v; return; }
     if (lin < LIN_SHARED_LOW_END) { m.low[lin] = v; return; }
@@ -126,8 +126,7 @@ static void write_byte(uint32_t lin, uint8_t v) {
     // ROM and unmapped space ignore writes
 }
 
-// Direct pointer into ordinary memory, or nullptr where the map must be used.
-static uint8_t* direct(uint32_t lin, size_t n) {
+uint8_t* mem_direct(uint32_t lin, size_t n) {
     uint32_t end = lin + (uint32_t)n;
     if (n == 0) n = 1;
     if (end > 0x100000) return nullptr;
@@ -144,55 +143,13 @@ static uint8_t* direct(uint32_t lin, size_t n) {
     return nullptr;
 }
 
+bool mem_plane_run(uint32_t lin, const uint8_t* s, size_t n) {
+    uint32_t off;
+    int plane = n ? plane_of(lin, off) : -1;
+    if (plane < 0 || off + n > PLANE_SIZE) return false;
+    plane_write_run(machine(), plane, off, s, n);
+    machine().video.frame++;
+    return true;
+}
+
 }  // namespace pc98
-
-using namespace pc98;
-
-uint8_t peekb(uint16_t seg, uint16_t off) { return read_byte(linear(seg, off)); }
-
-uint16_t peekw(uint16_t seg, uint16_t off) {
-    return (uint16_t)(read_byte(linear(seg, off)) | (read_byte(linear(seg, (uint16_t)(off + 1))) << 8));
-}
-
-void pokeb(uint16_t seg, uint16_t off, uint8_t v) { write_byte(linear(seg, off), v); }
-
-void pokew(uint16_t seg, uint16_t off, uint16_t v) {
-    write_byte(linear(seg, off), (uint8_t)v);
-    write_byte(linear(seg, (uint16_t)(off + 1)), (uint8_t)(v >> 8));
-}
-
-void movedata(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, size_t n) {
-    uint8_t* s = direct(linear(srcseg, srcoff), n);
-    uint8_t* d = direct(linear(dstseg, dstoff), n);
-    if (s && d && (uint32_t)srcoff + n <= 0x10000 && (uint32_t)dstoff + n <= 0x10000) {
-        memmove(d, s, n);
-        return;
-    }
-    for (size_t i = 0; i < n; i++)
-        pokeb(dstseg, (uint16_t)(dstoff + i), peekb(srcseg, (uint16_t)(srcoff + i)));
-}
-
-void far_read(uint16_t seg, uint16_t off, void* dst, size_t n) {
-    if (n == 0) return;
-    uint8_t* s = direct(linear(seg, off), n);
-    if (s && (uint32_t)off + n <= 0x10000) { memcpy(dst, s, n); return; }
-    uint8_t* d = (uint8_t*)dst;
-    for (size_t i = 0; i < n; i++) d[i] = peekb(seg, (uint16_t)(off + i));
-}
-
-void far_write(uint16_t seg, uint16_t off, const void* src, size_t n) {
-    if (n == 0) return;
-    uint8_t* d = direct(linear(seg, off), n);
-    if (d && (uint32_t)off + n <= 0x10000) { memcpy(d, src, n); return; }
-    uint32_t poff;
-    int plane = n ? plane_of(linear(seg, off), poff) : -1;
-    if (plane >= 0 && (uint32_t)off + n <= 0x10000 && poff + n <= PLANE_SIZE) {
-        plane_write_run(machine(), plane, poff, (const uint8_t*)src, n);
-        machine().video.frame++;
-        return;
-    }
-    const uint8_t* s = (const uint8_t*)src;
-    for (size_t i = 0; i < n; i++) pokeb(seg, (uint16_t)(off + i), s[i]);
-}
-
-uint8_t* far_ptr(uint16_t seg, uint16_t off, size_t n) { return direct(linear(seg, off), n); }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "hostrun.h"
+#include "command/hostrun.h"
 #include "platform/crt.h"
 
 using namespace pc98;

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "dos/dos.h"
-#include "hostrun.h"
+#include "command/hostrun.h"
 #include "machine/machine.h"
 #include "platform/crt.h"
 

@@ -2,8 +2,8 @@
 // arguments) in process, with no host shell, no programs started, no
 // keyboard, and a bound on the lines run (GOTO loops end).
 #include "fuzz_support.h"
-#include "platform/command/interp.h"
-#include "platform/dos/dos.h"
+#include "command/interp.h"
+#include "dos/dos.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::reset();

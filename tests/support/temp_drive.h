@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos.h"
-#include "platform/machine/machine.h"
+#include "dos/dos.h"
+#include "machine/machine.h"
 
 namespace testsupport {
 

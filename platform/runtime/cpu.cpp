@@ -1,7 +1,7 @@
 // The processor probes: what the instructions of a processor-kind test
 // give on the configured processor (Config::cpu: 86h 8086, 18h 80186,
 // 30h V30, 33h V33, 28h 80286, 38h 80386, 48h 80486).
-#include "machine.h"
+#include "machine/machine.h"
 
 using namespace pc98;
 

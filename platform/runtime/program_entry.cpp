@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 #include "platform/crt.h"
+#include "runtime/runtime.h"
 
 using namespace pc98;
 

@@ -1,7 +1,7 @@
 // The program's near heap: first-fit blocks in its 64 KB data segment, each
 // preceded by a 2-byte header (size with bit 0 = in use). Offset 0 is never
 // handed out, so 0 can mean failure.
-#include "machine.h"
+#include "machine/machine.h"
 
 namespace pc98 {
 
