@@ -557,6 +557,18 @@ TEST_F(Interp, Dir) {
     EXPECT_EQ(run("D"), "a.dat\nd.bat\nreadme\nsub\nzed.txt\n");
 }
 
+TEST_F(Interp, DirPausesEveryScreen) {
+    d.mkdir("MANY");
+    for (int i = 0; i < 30; i++) d.write("MANY/F" + std::to_string(i) + ".TXT", "x");
+    std::string o = run("DIR MANY /P", "ab");
+    // 24 lines of the 25-line screen, the question on the last one.
+    size_t p = o.find("Press any key to continue . . .\n\n(continuing C:\\MANY)\n");
+    ASSERT_NE(p, std::string::npos) << o;
+    EXPECT_EQ(std::count(o.begin(), o.begin() + (long)p, '\n'), 24);
+    EXPECT_EQ(o.find("Press any key", p + 1), std::string::npos);  // 40 lines: one pause
+    EXPECT_NE(o.find("       30 file(s)         30 bytes\n"), std::string::npos) << o;
+}
+
 TEST_F(Interp, For) {
     d.mkdir("SUB");
     d.write("SUB/ONE.TXT", "1");

@@ -131,11 +131,13 @@ struct Lister {
 
     void line(const std::string& s) {
         out(s + "\n");
-        if (o.paged && ++lines >= rows - 1) {
+        lines += 1 + (int)std::count(s.begin(), s.end(), '\n');
+        // A screen full but the last row, which the question takes.
+        if (o.paged && lines >= rows - 1) {
             lines = 0;
             cmd_pause("");
             out("\n(continuing " + current + ")\n");
-            lines++;
+            lines = 2;
         }
     }
     std::string current;
