@@ -183,6 +183,11 @@ TEST_F(Interp, CopyThatFailsLeavesNoPartialFile) {
     EXPECT_EQ(run("COPY BIG.DAT OLD.DAT"), "Insufficient disk space\n        0 file(s) copied\n");
     EXPECT_EQ(d.read("OLD.DAT"), "old");  // the file it would have replaced is kept
     EXPECT_EQ(listing(), "BIG.DAT OLD.DAT");
+    // A read-only drive takes nothing.
+    ASSERT_TRUE(dos_map_drive(17, io_dir.c_str(), true));
+    EXPECT_EQ(run("COPY OLD.DAT R:\\"), "Access denied\n        0 file(s) copied\n");
+    dos_unmap_drive(17);
+    EXPECT_FALSE(std::filesystem::exists(io_dir + "/OLD.DAT"));
 }
 
 TEST_F(Interp, DelAndErase) {
@@ -584,16 +589,18 @@ TEST_F(Interp, For) {
         const char* line;
         const char* printed;
     } cases[] = {
-        {"FOR %F IN (a b c) DO ECHO [%F]", "[a]\n[b]\n[c]\n"},
-        {"for %x in (SUB\\*.TXT *.BAT) do echo %x", "SUB\\ONE.TXT\nSUB\\TWO.TXT\nLOOP.BAT\nSHOW.BAT\n"},
+        // With echo on (as at the prompt) each command is shown first.
+        {"FOR %F IN (a b) DO ECHO [%F]", "\nC:\\>ECHO [a]\n[a]\n\nC:\\>ECHO [b]\n[b]\n"},
+        {"FOR %F IN (a b c) DO @ECHO [%F]", "[a]\n[b]\n[c]\n"},
+        {"for %x in (SUB\\*.TXT *.BAT) do @echo %x", "SUB\\ONE.TXT\nSUB\\TWO.TXT\nLOOP.BAT\nSHOW.BAT\n"},
         {"FOR %F IN (NONE*.*) DO ECHO %F", ""},
         {"FOR %F IN () DO ECHO %F", ""},
         {"FOR %F IN (a) ECHO %F", "Syntax error\n"},
         {"FOR F IN (a) DO ECHO F", "Syntax error\n"},
         {"FOR %F IN a DO ECHO %F", "Syntax error\n"},
         {"FOR %F IN (a) DO", "Syntax error\n"},
-        {"FOR %F IN (a) DO FOR %G IN (b) DO ECHO %F%G", "FOR cannot be nested\n"},
-        {"FOR %F IN (a b) DO ECHO %F > Q:\\FOR.TXT", ""},   // the FOR's output, all of it
+        {"FOR %F IN (a) DO @FOR %G IN (b) DO ECHO %F%G", "FOR cannot be nested\n"},
+        {"FOR %F IN (a b) DO @ECHO %F > Q:\\FOR.TXT", ""},   // the FOR's output, all of it
         {"LOOP", "12called x\ncalled y\ncalled z\ndone\n"},
     };
     for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
@@ -608,6 +615,7 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
             "ECHO [%0] [%1] [%9]\r\n");
     d.write("JUMP.BAT", "@ECHO OFF\r\nGOTO nowhere\r\nECHO after\r\n");
     d.write("OUTER.BAT", "@ECHO OFF\r\nCALL JUMP\r\nECHO outer goes on\r\n");
+    d.write("CLOCK.BAT", "@PROMPT $D $T$G\r\nREM x\r\n");
     struct C {
         const char* line;
         const char* printed;
@@ -620,6 +628,7 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
         {"OUTER", "Label not found\n"},
         {"IF", "Syntax error\n"},
         {"ECHO >", "Syntax error\n"},
+        {"CLOCK", "\n1993-04-05 15:04:06>REM x\n"},   // the prompt's $D and $T: the session's clock
         {"SHIFT", ""},        // at the prompt: nothing
         {"GOTO x", ""},
     };
