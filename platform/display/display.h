@@ -115,5 +115,8 @@ bool window_available();
 // to the path in the environment variable PC98_WINDOW_SHOT whenever the file
 // of that path + ".req" appears (the request file is then removed).
 int frontend_run(FrontKind kind, const FrontOptions& opt, const std::function<bool()>& should_stop);
+// The signal (SIGINT, SIGTERM, SIGHUP) that ended the last frontend_run, 0
+// when none did.
+int frontend_stop_signal(FrontKind kind);
 
 }  // namespace pc98

@@ -138,7 +138,8 @@ void options_help() {
         "\n"
         "Exit codes: the command line's; with a script 0 (every step held), 2 (bad\n"
         "option or script line), 3 (failed expectation), 4 (a wait timed out);\n"
-        "130 when interrupted.\n",
+        "128 + the signal when a signal ended the session; 2 when drive C: is in use\n"
+        "by another session.\n",
         stdout);
 }
 
