@@ -92,7 +92,9 @@ struct FrontOptions {
     int frames = -1;  // tty: -1 from the locale (CJK locales -> 1), 0 box-drawing, 1 one-cell '+' '-' '|'
 };
 
-// SDL2 built in and a display there.
+// Where the window front end's module is (the launcher's layout says).
+void frontend_window_module(const std::string& path);
+// The window module there and loadable, and a display there.
 bool window_available();
 
 // Runs the front end until should_stop() returns true (the session ended) or
