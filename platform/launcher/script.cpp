@@ -36,7 +36,6 @@ struct Step {
 
 constexpr int KEY_BUFFER_SIZE = 16;   // the BIOS key buffer's entries
 constexpr int IDLE_POLLS = 3;         // empty polls that make a program idle
-constexpr int64_t FRAME_US = 17730;   // one display frame of simulated time
 
 double host_seconds() {
     struct timespec t;
@@ -276,6 +275,13 @@ struct Engine {
         Machine& m = machine();
         uint32_t polls0 = m.input.empty_polls.load();
         int kicks = 0;
+        // Programs polling at the limit take the polls this wait would kick
+        // them to make without waiting (poll_grants) while the engine sleeps.
+        struct Grants {
+            Machine& m;
+            explicit Grants(Machine& mm) : m(mm) { m.input.poll_grants.store(2 * IDLE_POLLS); }
+            ~Grants() { m.input.poll_grants.store(0); }
+        } grants(m);
         start_wait();
         for (;;) {
             uint32_t seen = m.input.driver_seq.load();
@@ -286,7 +292,7 @@ struct Engine {
                 int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
                 bool at_limit = lim && clock_now_us() >= lim;
                 if (at_limit && m.input.held_waits.load() > 0) {
-                    hold_at(lim + FRAME_US);
+                    hold_at(lim + SIM_FRAME_US);
                     continue;
                 }
                 // (A few times only: a poll that never counts must not keep
