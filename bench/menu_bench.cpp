@@ -259,7 +259,7 @@ bool quit_menu(pid_t pid) {
 // from the picture (the lamp's centre pixel of boxes 1-10; the lit one is
 // the odd one out).
 int highlighted_box() {
-    static std::vector<uint8_t> rgb(SCREEN_W * SCREEN_H * 3);
+    static std::vector<uint8_t> rgb(SCREEN_W * SCREEN_H_MAX * 3);
     render_frame(machine(), rgb.data(), clock_now_us());
     auto px = [&](int n) {
         const uint8_t* p = &rgb[((size_t)(32 * n + 25) * SCREEN_W + 314) * 3];

@@ -33,7 +33,7 @@ static void BM_RenderFullFrame(benchmark::State& state) {
         v.text[0x2000 + cell * 2] = (uint8_t)((0x21 + ((cell * 37) & 0xDE)) | 1);
     }
     v.cursor_shown = 1;
-    std::vector<uint8_t> rgb((size_t)SCREEN_W * SCREEN_H * 3);
+    std::vector<uint8_t> rgb((size_t)SCREEN_W * SCREEN_H_MAX * 3);
     int64_t t = 0;
     for (auto _ : state) {
         render_frame(m, rgb.data(), t += 16000);

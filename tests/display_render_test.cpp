@@ -51,7 +51,7 @@ protected:
             v.palette[n][2] = n & 1 ? 15 : 0;
         }
         m->input.pointer.show = -1;
-        rgb.assign((size_t)SCREEN_W * SCREEN_H * 3, 0);
+        rgb.assign((size_t)SCREEN_W * SCREEN_H_MAX * 3, 0);
     }
 
     void render(int64_t now = 0) { render_frame(*m, rgb.data(), now); }
@@ -212,19 +212,37 @@ TEST_F(DisplayRender, FullWidthCharacterCoversTwoCells) {
     for (int line = 0; line < 16; line++) EXPECT_EQ(bits_at(11, y0 + line, RED), k[line * 2 + 1]);
 }
 
-TEST_F(DisplayRender, RowCountSetsLineHeight) {
+// The rows follow the text GDC's raster lines a row; the picture is as high
+// as the rows shown, the graphics staying on its first 400 lines.
+TEST_F(DisplayRender, RowsAndLineHeightSetThePicture) {
+    const uint8_t* g = font_ank('X');
+    // 20-line mode: rows of 20 lines, row 20 at lines 380-399
     str(0, 19, "X", 0xE1);
     m->video.rows = 20;
+    m->video.tgdc.lines_per_row = 20;
+    EXPECT_EQ(screen_height(*m), 400);
     render();
-    const uint8_t* g = font_ank('X');
-    for (int line = 0; line < 16; line++) EXPECT_EQ(bits_at(0, 19 * 20 + line, WHITE), g[line]);
+    for (int line = 0; line < 16; line++) EXPECT_EQ(bits_at(0, 380 + line, WHITE), g[line]);
+    // a 30-line driver: 30 rows of 16 lines, 480 lines; row 26 starts at
+    // line 400 and row 30 at line 464, below the graphics
+    memset(m->video.planes[0][PLANE_GREEN], 0xFF, PLANE_SIZE);   // colour 4 everywhere
+    str(0, 25, "X", 0xE1);
     str(0, 29, "X", 0xE1);
     m->video.rows = 30;
-    render();  // 13 lines per row: the glyph lines fit in rows 377-389
-    int hits = 0;
-    for (int y = 29 * 13; y < 30 * 13; y++) hits += bits_at(0, y, WHITE) != 0;
-    EXPECT_GT(hits, 6);
-    for (int y = 390; y < 400; y++) EXPECT_EQ(bits_at(0, y, WHITE), 0);
+    m->video.tgdc.lines_per_row = 16;
+    EXPECT_EQ(screen_height(*m), 480);
+    rgb.assign((size_t)SCREEN_W * SCREEN_H_MAX * 3, 0x55);
+    render();
+    for (int line = 0; line < 16; line++) {
+        EXPECT_EQ(bits_at(0, 400 + line, WHITE), g[line]) << line;
+        EXPECT_EQ(bits_at(0, 464 + line, WHITE), g[line]) << line;
+    }
+    EXPECT_EQ(at(100, 399), (Px{0, 255, 0})) << "the graphics' last line";
+    EXPECT_EQ(at(100, 400), (Px{0, 0, 0})) << "no graphics below line 400";
+    EXPECT_EQ(at(639, 479), (Px{0, 0, 0}));
+    // and back: 25 rows, 400 lines
+    m->video.rows = 25;
+    EXPECT_EQ(screen_height(*m), 400);
 }
 
 TEST_F(DisplayRender, CursorFormAndBlink) {
@@ -374,7 +392,8 @@ TEST_F(DisplayRender, SnapshotOfTestScreen) {
     img.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> back(PNG_IMAGE_SIZE(img));
     ASSERT_TRUE(png_image_finish_read(&img, nullptr, back.data(), 0, nullptr));
-    EXPECT_EQ(back, rgb) << "the PNG holds exactly the rendered picture";
+    EXPECT_EQ(back, std::vector<uint8_t>(rgb.begin(), rgb.begin() + (size_t)SCREEN_W * SCREEN_H * 3))
+        << "the PNG holds exactly the rendered picture";
 
     EXPECT_FALSE(png_write("/nonexistent-dir/x.png", rgb.data(), SCREEN_W, SCREEN_H));
 }

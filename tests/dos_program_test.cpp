@@ -209,6 +209,18 @@ TEST_F(DosStartedProgram, SystemRunsTheCommandInterpreterAndWaits) {
     EXPECT_EQ(run("system \"exit 5\""), 0);
     EXPECT_TRUE(screen_has("CODE=5"));
     EXPECT_EQ(crt::system("exit 9"), 9) << "from this program too";
+    // A menu line may fill its 127 bytes: "/C " and the line reach the
+    // interpreter whole, past the 126 bytes of a classic command tail.
+    std::string line = "exit" + std::string(122, ' ') + "6";
+    ASSERT_EQ(line.size(), 127u);
+    EXPECT_EQ(crt::system(line.c_str()), 6);
+}
+
+TEST_F(DosStartedProgram, SystemWithoutComspecStartsNothing) {
+    d.restart([] { TempDriveOptions o; o.machine_file = true; o.env = {"TMP=C:\\TMP"}; return o; }());
+    uint32_t starts = machine().session.program_starts;
+    EXPECT_EQ(crt::system("exit 9"), -1);
+    EXPECT_EQ(machine().session.program_starts, starts);
 }
 
 TEST_F(DosStartedProgram, RedirectedHandlesReachTheChild) {

@@ -237,14 +237,21 @@ protected:
 };
 TEST_F(KitOpsSecondKind, DetectedAndItsExtendedMode) {
     EXPECT_EQ(kit_30line_detect(), 0x06);  // the driver starts with 30 rows
+    // on 25 rows the driver is still there and in its extended mode
     kit_30line_set_rows(25);
     kit_30line_set_mode(0xB100);
-    EXPECT_EQ(kit_30line_detect(), 0x02);
     EXPECT_EQ(pc98::machine().video.rows, 25);
+    EXPECT_EQ(kit_30line_detect(), 0x06);
     kit_30line_set_rows(30);
     kit_30line_set_mode(0xB190);
     EXPECT_EQ(kit_30line_detect(), 0x06);
     EXPECT_EQ(pc98::machine().video.rows, 30);
+    // only leaving the extended mode (1802h) clears bit 2
+    Regs r;
+    r.ax = 0x1802;
+    int86(0x18, r);
+    EXPECT_EQ(kit_30line_detect(), 0x02);
+    EXPECT_EQ(pc98::machine().video.rows, 25);
 }
 
 TEST_F(KitOps, ConsoleClear) {

@@ -58,7 +58,7 @@ protected:
 
     void snap(const char* name) {
         ASSERT_TRUE(pc98::snapshot_png(pc98::machine(), name)) << name;
-        picture.resize(pc98::SCREEN_W * pc98::SCREEN_H * 3);
+        picture.resize(pc98::SCREEN_W * pc98::SCREEN_H_MAX * 3);
         pc98::render_frame(pc98::machine(), picture.data(), pc98::clock_now_us());
     }
     Rgb px(int x, int y) const {

@@ -234,22 +234,32 @@ TEST_F(Bios, SecondKindDriver) {
     EXPECT_EQ(int18(0x1800, 0x5454).ax, 0x5454);
     EXPECT_EQ(int18(0x1806).al, 30);
     EXPECT_EQ(int18(0x1806).ah, 1);              // extended mode
-    // to 25 lines: the line count, then the mode call
+    // to 25 lines: the line count, then the mode call; the driver stays in
+    // its extended mode, showing 25 rows
     int18(0x1800 | 25, 0x5454);
     int18(0xB100, 0x5454);
     EXPECT_EQ(machine().video.rows, 25);
-    EXPECT_EQ(int18(0x1806).ah, 0);
+    EXPECT_EQ(int18(0x1806).al, 25);
+    EXPECT_EQ(int18(0x1806).ah, 1);
     // back to 30
     int18(0x1800 | 30, 0x5454);
     int18(0xB190, 0x5454);
     EXPECT_EQ(machine().video.rows, 30);
-    // forcing 25 lines and giving back
+    // forcing 25 lines (leaving the extended mode) and giving back
     int18(0x180A, 0x5454);
     int18(0x1802);
     int18(0x1804);
     EXPECT_EQ(int18(0x1806).al, 25);
+    EXPECT_EQ(int18(0x1806).ah, 0);
     int18(0x180B, 0x5454);
     EXPECT_EQ(int18(0x1806).al, 30);
+    EXPECT_EQ(int18(0x1806).ah, 1);
+    // left with 1802h, the extended mode comes back with B190h
+    int18(0x1802);
+    EXPECT_EQ(machine().video.rows, 25);
+    int18(0xB190, 0x5454);
+    EXPECT_EQ(int18(0x1806).ah, 1);
+    EXPECT_EQ(machine().video.rows, 30);
     // the first kind does not answer
     EXPECT_EQ(int18(0x0B00, 0xC0A3).al & 0x40, 0);
 }

@@ -2,6 +2,7 @@
 // memo table rows.
 #include <string>
 
+#include "core/state.h"
 #include "calendar/calendar.h"
 #include "menu_fixture.h"
 #include "screen/datetime.h"

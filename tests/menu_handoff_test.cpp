@@ -1,13 +1,17 @@
 // The batch hand-off: the forms of the batch file, the function-key marks,
 // the line mode for what runs next, and the clean-up.
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "menu_fixture.h"
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/handoff.h"
+#include "menudata/menudata.h"
 #include "dos/dos.h"
+#include "dos/fault.h"
 #include "platform/hw.h"
 
 namespace {
@@ -166,6 +170,77 @@ TEST_F(Handoff, BatchFileThatCannotBeRewrittenIsLeftAsItWas)
     EXPECT_FALSE(exists("C:\\MENU.$$$"));
 }
 
+// A disk that fills while the menu is up (the entry just run filled it): a
+// quit still ends the cycle, and a hand-off that cannot be written leaves no
+// commands of an earlier hand-off to run again.
+TEST_F(Handoff, FullDiskQuitEndsTheCycleAndLeavesNoStaleCommands)
+{
+    const Lines QUIT = {"@echo off", "PELMO.EXE"};
+    ASSERT_EQ(handoff_entry(1), 0);
+    drive->set_disk_free(0);
+    EXPECT_EQ(batch_quit(), 0);
+    EXPECT_EQ(lines("C:\\MENU.BAT"), QUIT);
+    EXPECT_FALSE(exists("C:\\MENU.$$$"));
+
+    drive->set_disk_free(-1);
+    ASSERT_EQ(handoff_entry(1), 0);
+    drive->set_disk_free(0);
+    EXPECT_EQ(handoff_entry(4), -1);  // reported, so the menu stays up
+    EXPECT_EQ(lines("C:\\MENU.BAT"), QUIT);
+    EXPECT_FALSE(exists("C:\\MENU.$$$"));
+
+    drive->set_disk_free(-1);
+    ASSERT_EQ(handoff_entry(1), 0);
+    drive->set_disk_free(0);
+    fkey_pressed = 0x6200;
+    handoff_fkey();
+    EXPECT_EQ(lines("C:\\MENU.BAT"), QUIT);
+}
+
+// A failing disk at each step of the rewrite: the batch file is afterwards
+// one of its valid forms (the new one, or the quit form when the new one
+// could not be written), never the older hand-off, and the remembered item
+// is one valid byte or reads as item 1.
+TEST_F(Handoff, FailingDiskLeavesEveryWrittenFileInAValidForm)
+{
+    using pc98::DosOp;
+    const Lines QUIT = {"@echo off", "PELMO.EXE"};
+    struct { DosOp op; const char* name; int err; const char* why; } cases[] = {
+        {DosOp::Write, "MENU.$$$", ENOSPC, "full disk while the lines go out"},
+        {DosOp::Write, "MENU.$$$", EIO, "I/O error on write"},
+        {DosOp::Create, "MENU.$$$", EACCES, "the temporary file cannot be made"},
+        {DosOp::Create, "MENU.$$$", EIO, "I/O error on create"},
+        {DosOp::Rename, "MENU.$$$", EACCES, "the commit's last rename fails"},
+        {DosOp::Rename, "MENU.BAT", EIO, "the rename to the backup fails"},
+        {DosOp::Create, "MENU.MEM", ENOSPC, "the remembered item cannot be made"},
+        {DosOp::Write, "MENU.MEM", ENOSPC, "the remembered item's byte does not fit"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        pc98::dos_fault_clear();
+        ASSERT_EQ(handoff_entry(1), 0);
+        remembered_item = 7;
+        remembered_item_write();
+        pc98::dos_fault_set(c.op, c.name, c.err);
+        int r = handoff_entry(4);
+        remembered_item = 9;
+        remembered_item_write();
+        pc98::dos_fault_clear();
+        Lines now = lines("C:\\MENU.BAT");
+        if (r == 0) {
+            EXPECT_EQ(now, form({"ECHO LAST"}));
+        } else {
+            EXPECT_EQ(now, QUIT);
+        }
+        EXPECT_FALSE(exists("C:\\MENU.$$$"));
+        remembered_item_read();
+        EXPECT_TRUE(remembered_item == 9 || remembered_item == 7 || remembered_item == 1) << remembered_item;
+        // And the next hand-off works.
+        EXPECT_EQ(handoff_entry(1), 0);
+        EXPECT_EQ(lines("C:\\MENU.BAT"), form({"CD \\X", "GAME.EXE /X"}));
+    }
+}
+
 class LineMode : public Handoff {
 protected:
     // A second-kind 30-line driver in its extended mode, 30 rows shown.
@@ -226,11 +301,22 @@ TEST_F(LineMode, MissingListGives30AndNoProgramLineKeepsPelmo)
     EXPECT_EQ(chosen(), 25);
 }
 
+TEST_F(LineMode, AfterTheStartUpsSwitchTo25RowsUnlistedProgramsStillGet30)
+{
+    lines_25();      // what the menu's start-up does
+    ASSERT_EQ(pc98::machine().video.rows, 25);
+    write_file("30EXE.DAT", "GAME\r\n\r\n");
+    handoff_entry(3);
+    EXPECT_EQ(chosen(), 30);
+    lines_25();
+    handoff_entry(1);
+    EXPECT_EQ(chosen(), 25);
+}
+
 TEST_F(LineMode, NothingWithoutTheExtendedDriver)
 {
     Regs r;
-    r.ax = 0xB100;
-    r.bx = 0x5454;
+    r.ax = 0x1802;
     int86(0x18, r);  // the driver leaves its extended mode: 25 rows
     write_file("30EXE.DAT", "\r\n");
     handoff_entry(1);

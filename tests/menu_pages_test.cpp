@@ -6,11 +6,14 @@
 #include <thread>
 
 #include "menu_fixture.h"
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/mainscreen.h"
+#include "menudata/menudata.h"
 #include "bios/keyboard.h"
 #include "platform/kit.h"
 #include "screen/datetime.h"
 #include "screen/graphics.h"
+#include "screen/keys.h"
 
 using namespace menutest;
 
@@ -117,7 +120,7 @@ TEST_F(MenuPages, TwelveItemsOnTwoPages)
     menu(12, 8, four);
     main_page_draw(1);
     EXPECT_EQ(tag(), "page 1/2");
-    EXPECT_EQ(attr_at(40, 2), 5 * 32 + 1);
+    EXPECT_EQ(attr_at(40, 2), 0xA1);
     EXPECT_EQ(pixel(580, 32 * 8 + 24), 2);    // box 8
     EXPECT_EQ(pixel(580, 32 * 9 + 24), 0);    // no box 9
     EXPECT_TRUE(colour_in(315, 48, 600, 63, 3));    // item 1 titled in BL
@@ -200,7 +203,7 @@ TEST_F(MenuPages, RetractMessage)
     keys({KEY_TAB});
     main_menu_show();
     EXPECT_EQ(text_at(65, 24, 10), "retract OK");
-    EXPECT_EQ(attr_at(65, 24), 5 * 32 + 1);
+    EXPECT_EQ(attr_at(65, 24), 0xA1);
 }
 
 TEST_F(MenuPages, SubmenuExtentAndKeys)
@@ -323,14 +326,14 @@ TEST_F(MenuPages, ShiftAndCtrlLabelRows)
     row = labels_while(pc98::SHIFT_CTRL, KEY_TAB, [] { return main_menu_show(); }, &r, &a5);
     EXPECT_EQ(row.substr(0, 2), "+C");
     EXPECT_EQ(row.substr(4, 3), "L21");
-    EXPECT_EQ(a5, 4 * 32 + 1);
+    EXPECT_EQ(a5, 0x81);
     row = labels_while(pc98::SHIFT_SHIFT | pc98::SHIFT_CAPS, KEY_TAB, [] { return main_menu_show(); }, &r);
     EXPECT_EQ(row.substr(0, 2), "+S");
     row = labels_while(pc98::SHIFT_SHIFT | pc98::SHIFT_KANA, KEY_TAB, [] { return main_menu_show(); }, &r, &a5);
     // plain labels; a shorter label leaves the tail of the longer one there
     EXPECT_EQ(row.substr(0, 2), "  ");
     EXPECT_EQ(row.substr(4, 2), "L1");
-    EXPECT_EQ(a5, 6 * 32 + 1);
+    EXPECT_EQ(a5, 0xC1);
     EXPECT_EQ(row.substr(42, 2), "L6");
     // after the keys are let go the plain row comes back with two blanks
     keys({KEY_TAB});
@@ -410,6 +413,29 @@ TEST_F(MenuPages, PageHintIsUsedOnce)
 }
 
 // A steady left or right press somewhere, and what the loops make of it.
+// Runs `loop` while a helper, once the loop has polled a few times, lets
+// the mouse go (a press from before the loop's screen counts only after it
+// was released) and presses at (x, y) with the given buttons.
+template <class F>
+uint16_t press_while(int x, int y, int buttons, F loop)
+{
+    std::atomic<uint32_t>& polls = pc98::machine().input.empty_polls;
+    uint32_t p0 = polls.load();
+    std::thread helper([&] {
+        while (polls.load() - p0 < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const pc98::Mouse& m = pc98::machine().input.mouse;
+        pc98::mouse_set(m.x, m.y, 0);
+        uint32_t p1 = polls.load();
+        while (polls.load() - p1 < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pc98::mouse_set(x, y, (uint8_t)buttons);
+    });
+    uint16_t r = loop();
+    helper.join();
+    return r;
+}
+
 TEST_F(MenuPages, MouseAreas)
 {
     menu(12, 8, four);
@@ -430,8 +456,7 @@ TEST_F(MenuPages, MouseAreas)
     for (auto& c : cases) {
         remembered_item = 1;
         fkey_pressed = 0;
-        pc98::mouse_set(c.x, c.y, (uint8_t)c.buttons);
-        EXPECT_EQ(main_menu_show(), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(press_while(c.x, c.y, c.buttons, main_menu_show), c.result) << c.x << "," << c.y;
         if (c.fkey) {
             EXPECT_EQ(fkey_pressed, c.fkey) << c.x << "," << c.y;
         }
@@ -441,15 +466,36 @@ TEST_F(MenuPages, MouseAreas)
     }
     // the submenu: right button anywhere leaves, a box chooses its entry
     main_result = 2;
-    pc98::mouse_set(500, 300, 2);
-    EXPECT_EQ(submenu_show(), KEY_ESC);
+    EXPECT_EQ(press_while(500, 300, 2, submenu_show), KEY_ESC);
     pc98::mouse_set(500, 300, 0);
     kit_mouse_poll();
     kit_mouse_poll();
-    pc98::mouse_set(400, 32 * 2 + 20, 1);
-    EXPECT_EQ(submenu_show(), 2);
+    EXPECT_EQ(press_while(400, 32 * 2 + 20, 1, submenu_show), 2);
     pc98::mouse_set(400, 32 * 2 + 20, 0);
     kit_mouse_poll();
+    kit_mouse_poll();
+    kit_mouse_end();
+}
+
+// The press that chose an item is still down when the submenu comes up, on
+// the pixel row of the same entry: it chooses nothing until it is let go;
+// a new press then counts.
+TEST_F(MenuPages, PressFromBeforeTheScreenCountsOnlyAfterRelease)
+{
+    menu(12, 8, four);
+    mouse_cursor_load();
+    main_result = 2;
+    pc98::mouse_set(400, 32 * 1 + 20, 1);   // entry 1's band, held
+    kit_mouse_poll();
+    EXPECT_EQ(press_while(400, 32 * 3 + 20, 1, submenu_show), 3);
+    pc98::mouse_set(400, 32 * 3 + 20, 0);
+    kit_mouse_poll();
+    // the same on the main menu: the held press on box 1 chooses nothing
+    remembered_item = 1;
+    pc98::mouse_set(400, 32 * 1 + 20, 1);
+    kit_mouse_poll();
+    EXPECT_EQ(press_while(400, 32 * 4 + 20, 1, main_menu_show), 4);
+    pc98::mouse_set(400, 32 * 4 + 20, 0);
     kit_mouse_poll();
     kit_mouse_end();
 }
@@ -523,7 +569,7 @@ TEST_F(MenuRetractFails, ShowsRetractNoInRed)
     keys({KEY_TAB});
     EXPECT_EQ(main_menu_show(), KEY_TAB);
     EXPECT_EQ(text_at(65, 24, 10), "retract NO");
-    EXPECT_EQ(attr_at(65, 24), 2 * 32 + 1);
+    EXPECT_EQ(attr_at(65, 24), 0x41);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "menu_fixture.h"
-#include "pelmo.h"
+#include "core/state.h"
+#include "menudata/menudata.h"
 #include "platform/hw.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "screen/display.h"
 #include "screen/state.h"
 #include "screen/text.h"
+#include "screen/workarea.h"
 
 // ---- graphics clear ---------------------------------------------------------------------
 // The graphics BIOS is started so that it sets up the graphics screen and its
@@ -53,7 +54,7 @@ static void point_set(const GraphBios& g, uint8_t colour) {
 
 static void graphics_clear() {
     GraphBios g;
-    g.rom = (peekb(0, 0x53C) & 0x80) != 0;
+    g.rom = (peekb(BIOS_SEG, BIOS_GRAPH_ROM) & GRAPH_ROM_PRESENT) != 0;
     uint16_t size = (uint16_t)(0x400 + (g.rom ? 0x1410 : 0x390));
     uint16_t area = near_alloc(size);
     if (area) {

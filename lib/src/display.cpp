@@ -10,6 +10,7 @@
 #include "screen/graphics.h"
 #include "screen/state.h"
 #include "screen/text.h"
+#include "screen/workarea.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ int cursor_show(int on) {
 void cursor_locate(int x, int y) {
     if (x < 1) x = 1;
     if (y < 1) y = 1;
-    pokeb(0x60, 0x11C, (uint8_t)(x - 1));
-    pokeb(0x60, 0x110, (uint8_t)(y - 1));
+    pokeb(DOS_WORK_SEG, DOS_CURSOR_COL, (uint8_t)(x - 1));
+    pokeb(DOS_WORK_SEG, DOS_CURSOR_ROW, (uint8_t)(y - 1));
     Regs r;
     r.ah = 0x13;
     r.dx = (uint16_t)((y - 1) * 160 + (x - 1) * 2);
@@ -73,7 +74,7 @@ void cursor_locate(int x, int y) {
 void cursor_form() {
     bool was_enabled = irq_enabled();
     cli();
-    uint8_t l = peekb(0, 0x053B);
+    uint8_t l = peekb(BIOS_SEG, BIOS_ROW_LINES);
     outp(0x62, 0x4B);
     outp(0x60, (uint8_t)(l + 0x80));
     outp(0x60, lib.edit_overwrite == 1 ? (uint8_t)(0xC0 + (l - 2)) : (uint8_t)0xC0);
@@ -96,13 +97,13 @@ int lines_count() {
                 second++;
             }
         }
-        return peekb(0x60, 0x113) == 0 ? second : first;
+        return peekb(DOS_WORK_SEG, DOS_LINES25) == 0 ? second : first;
     }
     if (driver2()) return crt(0x1806, 0x5454).al;
     return crt_mode() & 1 ? 20 : 25;
 }
 
-int line_height() { return peekb(0, 0x053B) + 1; }
+int line_height() { return peekb(BIOS_SEG, BIOS_ROW_LINES) + 1; }
 
 void lines_normal() {
     if (driver1()) {

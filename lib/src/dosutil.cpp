@@ -7,6 +7,7 @@
 
 #include "dosbuf.h"
 #include "platform/hw.h"
+#include "screen/workarea.h"
 
 namespace {
 
@@ -282,11 +283,11 @@ int head_retract() {
         int86(0x1B, r);
         if (r.carry()) result = 0;
     };
-    uint8_t sasi = peekb(0, 0x055D);
+    uint8_t sasi = peekb(BIOS_SEG, BIOS_SASI_UNITS);
     for (int u = 0; u < 4; u++)
         if (sasi & (1 << u)) retract((uint8_t)(0x80 + u));
     for (int id = 0; id < 7; id++)
-        if (peekw(0, (uint16_t)(0x0460 + 4 * id)) != 0) retract((uint8_t)(0xA0 + id));
+        if (peekw(BIOS_SEG, (uint16_t)(BIOS_SCSI_UNITS + 4 * id)) != 0) retract((uint8_t)(0xA0 + id));
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/hw.h"
 #include "screen/state.h"
+#include "screen/workarea.h"
 
 namespace {
 
@@ -148,9 +149,12 @@ void palette_set(int n, int r, int g, int b) {
     outp(0xAE, (uint8_t)b);
 }
 
+// Each entry shows its planes' colours at full level, as the machine's
+// power-on palette does: bit 0 blue, bit 1 red, bit 2 green (the plane
+// order); 8-15 repeat 0-7.
 void palette_default() {
     for (int n = 0; n < 16; n++)
-        palette_set(n, n & 4 ? 15 : 0, n & 2 ? 15 : 0, n & 1 ? 15 : 0);
+        palette_set(n, n & 2 ? 15 : 0, n & 4 ? 15 : 0, n & 1 ? 15 : 0);
 }
 
 void palette_digital() {
@@ -214,7 +218,7 @@ void gframe(int x1, int y1, int x2, int y2, int cl, int ct, int cr, int cb) {
 void gclear(int half) {
     static const uint8_t zeros[80] = {};
     int lines = half ? 200 : 400;
-    if (peekb(0, 0x054C) & 0x02) {
+    if (peekb(BIOS_SEG, BIOS_GRAPH_HW) & GRAPH_HW_CHARGER) {
         outp(0x7C, 0x80);
         for (int p = 0; p < 4; p++) outp(0x7E, 0x00);
         for (int y = 0; y < lines; y++) far_write(0xA800, (uint16_t)(y * 80), zeros, 80);
@@ -244,9 +248,9 @@ void graph_start() {
     r3.ah = 0x40;
     int86(0x18, r3);
 
-    colors16 = (peekb(0, 0x054C) >> 2) & 1;
-    charger_lines = (peekb(0, 0x054D) >> 6) & 1;
-    dgd = (peekb(0, 0x054D) >> 2) & 1;
+    colors16 = (peekb(BIOS_SEG, BIOS_GRAPH_HW) & GRAPH_HW_16COLOURS) != 0;
+    charger_lines = (peekb(BIOS_SEG, BIOS_GRAPH_HW2) & GRAPH_HW2_CHARGER_LINES) != 0;
+    dgd = (peekb(BIOS_SEG, BIOS_GRAPH_HW2) & GRAPH_HW2_DGD) != 0;
 
     gdc_cmd(0x78);
     gdc_param(0xFF);

@@ -6,12 +6,8 @@
 #include "screen/datetime.h"
 #include "screen/state.h"
 #include "screen/text.h"
+#include "screen/workarea.h"
 
-// BIOS work area (segment 0): type-ahead buffer and its pointers.
-static constexpr uint16_t KB_BUF = 0x0502;
-static constexpr uint16_t KB_HEAD = 0x0524;
-static constexpr uint16_t KB_TAIL = 0x0526;
-static constexpr uint16_t KB_COUNT = 0x0528;
 
 // Buzzer through the system port's bit set/reset register.
 static constexpr uint16_t PORT_BUZZER = 0x37;
@@ -42,9 +38,9 @@ int key_shift_state() {
 
 void key_flush() {
     cli();
-    pokew(0, KB_HEAD, KB_BUF);
-    pokew(0, KB_TAIL, KB_BUF);
-    pokeb(0, KB_COUNT, 0);
+    pokew(BIOS_SEG, BIOS_KEY_HEAD, BIOS_KEY_BUFFER);
+    pokew(BIOS_SEG, BIOS_KEY_TAIL, BIOS_KEY_BUFFER);
+    pokeb(BIOS_SEG, BIOS_KEY_COUNT, 0);
     sti();
 }
 

@@ -12,9 +12,9 @@
 #include "screen/keys.h"
 #include "screen/state.h"
 #include "screen/text.h"
+#include "screen/workarea.h"
 
 static constexpr uint16_t PORT_KB_DATA = 0x41;
-static constexpr uint16_t BIOS_SHIFT = 0x053A;
 static constexpr int GOING_ON = -1;
 
 // The edit under way.
@@ -213,7 +213,7 @@ uint16_t line_edit(int x, int y, char* buf, int n, int start, int overwrite) {
         uint8_t scan = inp(PORT_KB_DATA) & 0x7F;
         KeyCode k = (KeyCode)(scan << 8 | c);
         int r;
-        if (peekb(0, BIOS_SHIFT) & 1) {
+        if (peekb(BIOS_SEG, BIOS_SHIFT_STATE) & SHIFT_STATE_SHIFT) {
             if (scan == 0x3B) { move_to(0); continue; }
             if (scan == 0x3C) { move_to(text_len()); continue; }
             r = edit_key(k);

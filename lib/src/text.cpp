@@ -10,6 +10,7 @@
 #include "dosbuf.h"
 #include "platform/hw.h"
 #include "screen/state.h"
+#include "screen/workarea.h"
 
 char text_fmt_buf[512];
 
@@ -237,7 +238,7 @@ void gchar_put(const char* pair, int x, int y, int colour_flags) {
     outp(0xA1, j2);
     outp(0xA3, (uint8_t)(j1 - 0x20));
     uint8_t pat[32];
-    if (peekb(0, 0x054D) & 0x40) {
+    if (peekb(BIOS_SEG, BIOS_GRAPH_HW2) & GRAPH_HW2_CHARGER_LINES) {
         far_read(0xA400, 0, pat, 32);
     } else {
         for (int l = 0; l < 16; l++) {
@@ -260,11 +261,11 @@ void gchar_put(const char* pair, int x, int y, int colour_flags) {
 
     // Read-modify-write on all planes, mirrored into the BIOS work bytes.
     outp(0x7C, 0xC0);
-    pokeb(0, 0x0495, 0xC0);
+    pokeb(BIOS_SEG, BIOS_CHARGER_MODE, 0xC0);
     for (int p = 0; p < 4; p++) {
         uint8_t t = (colour >> p) & 1 ? 0xFF : 0x00;
         outp(0x7E, t);
-        pokeb(0, (uint16_t)(0x0496 + p), t);
+        pokeb(BIOS_SEG, (uint16_t)(BIOS_CHARGER_TILE + p), t);
     }
 
     int shift = x & 7;
@@ -286,7 +287,7 @@ void gchar_put(const char* pair, int x, int y, int colour_flags) {
     }
 
     outp(0x7C, 0x00);
-    pokeb(0, 0x0495, 0x00);
+    pokeb(BIOS_SEG, BIOS_CHARGER_MODE, 0x00);
 }
 
 void dos_print(const char* s) {

@@ -8,6 +8,7 @@
 #include "screen/graphics.h"
 #include "screen/state.h"
 #include "screen/text.h"
+#include "screen/workarea.h"
 
 static constexpr uint16_t TEXT_CHARS = 0xA000, TEXT_ATTRS = 0xA200;
 // Plane segments in the order of the graphics save: blue, red, green, intensity.
@@ -72,7 +73,7 @@ static void text_restore() {
 }
 
 // ---- graphics save ------------------------------------------------------------------
-static int plane_count() { return (peekb(0, 0x054C) & 0x04) ? 4 : 3; }
+static int plane_count() { return (peekb(BIOS_SEG, BIOS_GRAPH_HW) & GRAPH_HW_16COLOURS) ? 4 : 3; }
 
 static int gfx_save(int x1, int y1, int x2, int y2) {
     if (lib.wgfx_seg[0]) return -1;

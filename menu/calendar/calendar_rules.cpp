@@ -1,7 +1,7 @@
 // Calendar arithmetic: leap years, month lengths, the weekday of a date (asked
 // of the machine's calendar clock and DOS, as the real program does), the week
 // grid, and what the day marks mean.
-#include "calendar.h"
+#include "calendar/calendar.h"
 
 #include "platform/hw.h"
 

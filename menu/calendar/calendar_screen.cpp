@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "calendar.h"
+#include "core/state.h"
+#include "core/handoff.h"
+#include "core/mainscreen.h"
+#include "calendar/calendar.h"
 #include "platform/crt.h"
 #include "screen/datetime.h"
 #include "screen/display.h"
@@ -168,12 +171,12 @@ static void memo_keys() {
             memo_top--;
             if (memo_top < 0) memo_top = 0;
             else memo_page_draw();
-        } else if (k == 0x1F44) {  // D: browse another month through the date dialog
+        } else if (k == KEY_D) {  // D: browse another month through the date dialog
             win_close();
-            last_key = 0x1F44;
+            last_key = KEY_D;
             datetime_dialog();
             return;
-        } else if (k == 0x1950) {  // P: print the extract
+        } else if (k == KEY_P) {  // P: print the extract
             win_close();
             run_external("pcESC TMP.DAT");
             set_date(edit_v1, edit_v2, edit_v3);
@@ -182,7 +185,7 @@ static void memo_keys() {
         } else {
             win_close();
             set_date(edit_v1, edit_v2, edit_v3);
-            last_key = 0x3420;
+            last_key = KEY_SPACE;
             return;
         }
     }
@@ -236,5 +239,5 @@ void month_prev() {
     int year = edit_v1, month = edit_v2 - 1;
     if (month < 1) { month = 12; year--; }
     set_date(year, month, edit_v3);
-    last_key = 0x2A58;
+    last_key = KEY_X;
 }

@@ -2,7 +2,9 @@
 // dialog of three numeric fields.
 #include <cstring>
 
-#include "calendar.h"
+#include "core/state.h"
+#include "core/mainscreen.h"
+#include "calendar/calendar.h"
 #include "platform/hw.h"
 #include "screen/datetime.h"
 #include "screen/display.h"
@@ -51,9 +53,9 @@ int field_select(int* field, int nfields, int col1, int col2, int row1, int step
         field_box_fill(y, 8);
         if (r == 0) {
             fields_show(edit_v1, edit_v2, edit_v3);
-        } else if (r == 0x3A00) {
+        } else if (r == KEY_UP) {
             *field = *field == 1 ? nfields : *field - 1;
-        } else if (r == 0x3D00) {
+        } else if (r == KEY_DOWN) {
             *field = *field == nfields ? 1 : *field + 1;
         } else {
             result = field_number(buf);
@@ -66,7 +68,7 @@ int field_select(int* field, int nfields, int col1, int col2, int row1, int step
 }
 
 void datetime_dialog() {
-    date_mode = last_key == 0x1352 || last_key == 0x1F44;
+    date_mode = last_key == KEY_R || last_key == KEY_D;
     const char* const* labels = date_mode ? DATE_LABELS : TIME_LABELS;
     win_open(40, 6, 72, 15, 1);
     text_put(51, 7, 4, 0, date_mode ? DATE_TITLE : TIME_TITLE);
@@ -100,13 +102,13 @@ void datetime_dialog() {
 void date_setting() {
     int weekday;
     date_get(&edit_v1, &edit_v2, &edit_v3, &weekday);
-    last_key = 0x1352;
+    last_key = KEY_R;
     datetime_dialog();
 }
 
 void time_setting() {
     time_get(&edit_v1, &edit_v2, &edit_v3);
-    last_key = 0x1454;
+    last_key = KEY_T;
     datetime_dialog();
     calendar_draw(6, 5);
     clock_face_draw();

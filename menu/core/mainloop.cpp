@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/mainloop.h"
+#include "core/handoff.h"
+#include "core/mainscreen.h"
+#include "menudata/menudata.h"
+#include "calendar/calendar.h"
 #include "platform/crt.h"
 #include "platform/kit.h"
 #include "screen/chooser.h"
@@ -76,11 +81,13 @@ static void fkey_prompt() {
             // editor at the key's line and restarts.
             fkey_pressed = k;
             last_key = CMD_RUN_FKEY;
-            exit_dispatch(0);
-            crt::exit(0);
+            if (exit_dispatch(0) == 0) crt::exit(0);
+            text_clear(59, 24, 76, 24);
+            fkey_labels_show(0);
+            return;
         }
         text_clear(59, 24, 76, 24);
-        last_key = 0x244B;
+        last_key = KEY_K;
         exit_dispatch(0);  // saves the remembered item and comes back
         return;
     }
@@ -150,7 +157,13 @@ static int cursor_choose() {
         static char src[150], dst[150];
         snprintf(src, sizeof src, "%s%s.MOT", prog_dir, base);
         snprintf(dst, sizeof dst, "%smouse.dat", prog_dir);
+        // The copy takes the chosen file's attributes; a read-only shape file
+        // would leave mouse.dat read-only and every later choice would fail
+        // to replace it. mouse.dat is the menu's own file: writable before
+        // the copy, so a read-only one is replaced, and after it.
+        crt::chmod(dst, crt::MODE_READ | crt::MODE_WRITE);
         file_copy(src, dst);
+        crt::chmod(dst, crt::MODE_READ | crt::MODE_WRITE);
         chosen = 1;
     }
     arrow_down_draw(8, 3, 6, 10, 6, 14);
@@ -173,19 +186,20 @@ static void submenu() {
     switch (r) {
     case KEY_TAB:
         edit_at(cfg.menu_dat, work_line_value("name2.dat", cursor_entry + entry_offset));
-    case 0x1E53:  // S
+    case KEY_S:
         crt::system(cfg.shutter);
         restart();
-    case 0x6200:
+    case KEY_F1:
         last_key = CMD_RUN_FKEY;
-        exit_dispatch(0);
-        crt::exit(0);
+        if (exit_dispatch(0) == 0) crt::exit(0);
+        fkey_labels_show(0);
+        return;
     default:
         if (r >= 1 && (int)r <= entry_count) {
             entry_mark(r);
             last_key = CMD_RUN_ENTRY;
-            exit_dispatch(r + entry_offset);
-            crt::exit(0);
+            if (exit_dispatch(r + entry_offset) == 0) crt::exit(0);
+            return;
         }
         // ESC, and anything that names no entry
         remembered_item_write();
@@ -210,39 +224,39 @@ static Next command(uint16_t r) {
     switch (r) {
     case KEY_ESC:
         last_key = KEY_ESC;
-        exit_dispatch(0);
-        crt::exit(0);
+        if (exit_dispatch(0) == 0) crt::exit(0);
+        return SELECTION;
     case KEY_TAB:
         edit_at(cfg.menu_dat, work_line_value("name7.dat", remembered_item));
-    case 0x1157:  // W
+    case KEY_W:
         memo_edit();
         restart();
-    case 0x1352:  // R
+    case KEY_R:
         date_setting();
-        last_key = 0x1352;
+        last_key = KEY_R;
         return PASS;
-    case 0x1454:  // T
+    case KEY_T:
         time_setting();
         return SELECTION;
-    case 0x1559:  // Y
+    case KEY_Y:
         month_prev();
-        last_key = 0x2A58;
+        last_key = KEY_X;
         return PASS;
-    case 0x1E53:  // S: the saver runs over the menu screen as it is
+    case KEY_S:  // S: the saver runs over the menu screen as it is
         crt::system(cfg.shutter);
         restart();
-    case 0x244B:  // K
+    case KEY_K:
         fkey_prompt();
         return SELECTION;
-    case 0x254C:  // L
+    case KEY_L:
         memo_table();
         if (last_key == CMD_RESTART) restart();
         return PASS;
-    case 0x2A58:  // X
+    case KEY_X:
         month_next();
-        last_key = 0x2A58;
+        last_key = KEY_X;
         return PASS;
-    case 0x2F4D:  // M
+    case KEY_M:
         if (cursor_choose()) {
             screen_leave();
             restart();
@@ -251,10 +265,11 @@ static Next command(uint16_t r) {
     case KEY_HELP:
         help_window();
         return SELECTION;
-    case 0x6200:
+    case KEY_F1:
         last_key = CMD_RUN_FKEY;
-        exit_dispatch(0);
-        crt::exit(0);
+        if (exit_dispatch(0) == 0) crt::exit(0);
+        fkey_labels_show(0);
+        return SELECTION;
     default:
         if (r >= 1 && (int)r <= item_count) submenu();
         return SELECTION;
@@ -265,18 +280,18 @@ void main_loop() {
     for (;;) {
         memo_extract_build();
         switch (last_key) {
-        case 0x1F44:  // the memo table again, after a date change made from it
+        case KEY_D:  // the memo table again, after a date change made from it
             memo_table_reopen();
             if (last_key == CMD_RESTART) restart();
             continue;
-        case 0x3420:
+        case KEY_SPACE:
             calendar_draw(6, 5);
-            last_key = 0x254C;
+            last_key = KEY_L;
             break;
-        case 0x1352:
+        case KEY_R:
             calendar_draw(6, 5);
             break;
-        case 0x2A58:
+        case KEY_X:
             calendar_draw(6, 5);
             arrow_left_draw(53, 87, 10, 5, 6, 14);
             arrow_right_draw(258, 87, 10, 5, 6, 14);

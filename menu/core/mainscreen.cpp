@@ -2,7 +2,9 @@
 // the analog clock with its announcements, and the system panel.
 #include <cstring>
 
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/mainscreen.h"
+#include "calendar/calendar.h"
 #include "screen/datetime.h"
 #include "screen/dosutil.h"
 #include "screen/graphics.h"

@@ -1,5 +1,6 @@
 // PELMO: the menu program.
-#include "pelmo.h"
+#include "core/startup.h"
+#include "core/mainloop.h"
 #include "platform/crt.h"
 #include "screen/state.h"
 

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/startup.h"
+#include "core/handoff.h"
+#include "menudata/menudata.h"
 #include "platform/kit.h"
 #include "screen/display.h"
 #include "screen/dosutil.h"

@@ -1,5 +1,5 @@
 // PELMO's shared state.
-#include "pelmo.h"
+#include "core/state.h"
 
 ProgramConfig cfg;
 char prog_dir[128];

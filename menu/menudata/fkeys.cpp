@@ -1,7 +1,7 @@
 // The function keys: their numbering and the label row on the bottom line.
 #include <cstring>
 
-#include "pelmo.h"
+#include "menudata/menudata.h"
 #include "screen/text.h"
 #include "screen/tfile.h"
 
@@ -46,7 +46,9 @@ void fkey_labels_show(int set)
             line[0] = 0;
         label_cut(line);
         int col = p <= 5 ? 7 * p - 2 : 7 * p + 1;
-        text_printf(col, 25, colour, 0, "%s", line);
+        // over its whole field, blanks included, so that no longer label of
+        // the other set shows through; the next label covers the tail
+        text_printf(col, 25, colour, 0, "%-10s", line);
     }
     tfile_close(0, 1);
 }

@@ -4,7 +4,8 @@
 
 #include "platform/crt.h"
 #include "platform/kit.h"
-#include "pelmo.h"
+#include "core/state.h"
+#include "menudata/menudata.h"
 
 // The number at the start of s, within at most `len` characters: leading
 // blanks and a sign allowed, reading stops at the first non-digit; 0 when

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pelmo.h"
+#include "core/state.h"
+#include "menudata/menudata.h"
 #include "screen/graphics.h"
+#include "screen/keys.h"
 #include "screen/state.h"
 #include "screen/text.h"
 #include "screen/tfile.h"
@@ -161,6 +163,10 @@ uint16_t main_menu_show()
     int hint = fkey_pressed == KEY_RIGHT;
     if (hint)
         fkey_pressed = 0;
+    // a remembered item the menu no longer has (it was shortened) starts on
+    // item 1 of page 1, not on an empty page 2
+    if (remembered_item < 1 || remembered_item > item_count)
+        remembered_item = 1;
     if (hint || remembered_item > page1_count)
         main_page_draw(2);
     else

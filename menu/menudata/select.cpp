@@ -1,7 +1,9 @@
 // The selection loops of the main menu and of a submenu: highlight, keys,
 // mouse areas, the shift-key label rows, the clock and the idle screen saver.
 #include "platform/kit.h"
-#include "pelmo.h"
+#include "core/state.h"
+#include "core/mainscreen.h"
+#include "menudata/menudata.h"
 #include "screen/datetime.h"
 #include "screen/dosutil.h"
 #include "screen/graphics.h"
@@ -9,10 +11,10 @@
 #include "screen/state.h"
 #include "screen/text.h"
 #include "screen/window.h"
+#include "screen/workarea.h"
 
 static const char QUIT_QUESTION[] = "\x83\x81\x83\x6a\x83\x85\x81\x5b\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48"; // メニューを終了しますか？
 
-static const KeyCode KEY_S = 0x1E53;
 static const int IDLE_SECONDS = 120;
 static const int MAX_BOXES = 10;
 
@@ -77,13 +79,18 @@ static int band_at(int y)
     return -1;
 }
 
+// SHIFT held alone, or CTRL held alone (CAPS may be locked beside either):
+// the states that show the shifted label rows.
+static bool shift_alone(int shift) { return (shift & ~SHIFT_STATE_CAPS) == SHIFT_STATE_SHIFT; }
+static bool ctrl_alone(int shift) { return (shift & ~SHIFT_STATE_CAPS) == SHIFT_STATE_CTRL; }
+
 // The marker and label row that follow the shift state.
 static void shift_row_show(int shift)
 {
-    if (shift == 1 || shift == 3) {
+    if (shift_alone(shift)) {
         text_put(1, 25, 5, 0, "+S");
         fkey_labels_show(11);
-    } else if (shift == 16 || shift == 18) {
+    } else if (ctrl_alone(shift)) {
         text_put(1, 25, 4, 0, "+C");
         fkey_labels_show(21);
     } else {
@@ -107,7 +114,58 @@ static long idle_since(long start)
 
 static int clamp_count(int n) { return n < 0 ? 0 : n > MAX_BOXES ? MAX_BOXES : n; }
 
+// A press that began before the loop's screen came up (the click that opened
+// a submenu, still held) counts only after it has been released: until then
+// the polls report no button down, so it neither chooses nor closes anything.
+static int press_from_before;
+
+static void mouse_press_forget()
+{
+    press_from_before = (kit_mouse_poll() & 3) != 0;
+}
+
+static uint16_t mouse_poll()
+{
+    uint16_t st = kit_mouse_poll();
+    if (press_from_before) {
+        if (st & 3)
+            return st & ~3;
+        press_from_before = 0;
+    }
+    return st;
+}
+
 // ---- main menu ------------------------------------------------------------------------
+
+// The steps of one pass of the main selection after the highlight is drawn.
+enum Step {
+    STEP_WAIT,          // polling the keys, the shift state, the idle time and the mouse
+    STEP_KEY,           // a key (or a mouse place that stands for one) to handle
+    STEP_AFTER_KEY,     // handled: RETURN ends, a function key ends, anything else starts a pass
+    STEP_FKEY_TEST,     // a label of the function-key row clicked: ends if it names a key
+    STEP_END,           // the selection ends with last_key
+};
+
+// A place of the main screen that the mouse's left button turns into a key.
+struct MouseArea {
+    int x1, y1, x2, y2;   // pixels, inclusive
+    KeyCode key;          // 0: the place gives no key now
+    Step step;            // where the pass goes on
+};
+
+// The first of n areas under the pointer gives its key and its step; none:
+// 0, and the step stays.
+static int mouse_area_walk(const MouseArea* areas, int n, int mx, int my, Step* step)
+{
+    for (int i = 0; i < n; i++) {
+        const MouseArea& a = areas[i];
+        if (mx >= a.x1 && mx <= a.x2 && my >= a.y1 && my <= a.y2) {
+            *step = a.step;
+            return a.key;
+        }
+    }
+    return 0;
+}
 
 uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int step)
 {
@@ -115,6 +173,7 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
     if (*pos < 1 || *pos > count)
         *pos = 1;
 
+    mouse_press_forget();
     if (head_retract() == 1)
         text_put(65, 24, 5, 0, "retract OK");
     else
@@ -132,26 +191,40 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
             box_draw(g, hl, 1, BOX_MAIN);
         kit_mouse_show();
 
-        int go = 0;   // 7 key handling, 9 function key test, 10 end
-        while (!go) {
+        // The places of the main screen outside the item boxes and the
+        // function-key row, in the order they are tried: the page tag (it
+        // turns to the other page, if there is one), the calendar's month
+        // arrows, date and time, its days and memo line, and the corner.
+        const MouseArea areas[] = {
+            {296, 16, 392, 32, (KeyCode)(tag_p12 ? KEY_RIGHT : tag_p2 ? KEY_LEFT : 0), STEP_KEY},
+            {40, 80, 56, 96, KEY_Y, STEP_END},       // month back
+            {256, 80, 272, 96, KEY_X, STEP_END},     // month forward
+            {65, 80, 143, 96, KEY_R, STEP_END},      // the date: date setting
+            {185, 80, 247, 96, KEY_T, STEP_END},     // the time: time setting
+            {40, 112, 272, 208, KEY_L, STEP_END},    // the days: memo table
+            {40, 224, 272, 240, KEY_W, STEP_END},    // the memo line: memo edit
+            {0, 0, 16, 16, KEY_M, STEP_END},         // the corner: cursor shape
+        };
+        Step go = STEP_WAIT;
+        while (go == STEP_WAIT) {
             last_key = key_poll();
             if (last_key) {
-                go = 7;
+                go = STEP_KEY;
                 break;
             }
             int shift = key_shift_state();
             shift_row_show(shift);
-            if (!(shift == 1 || shift == 3 || shift == 16 || shift == 18) &&
+            if (!(shift_alone(shift) || ctrl_alone(shift)) &&
                 idle_since(idle_start) >= IDLE_SECONDS) {
                 last_key = KEY_S;
-                go = 10;
+                go = STEP_END;
                 break;
             }
             clock_refresh();
             clock_tick();
 
             // first poll: item rows, plain function-key row
-            uint16_t st = kit_mouse_poll();
+            uint16_t st = mouse_poll();
             int mx = kit_mouse_x(), my = kit_mouse_y();
             if (st == 9 && mx >= 304 && mx <= 592 && my >= 48) {
                 int p = band_at(my);
@@ -160,7 +233,7 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
                 if (p > 0 && my <= 32 * count + 32) {
                     *pos = p;
                     last_key = KEY_RETURN;
-                    go = 7;
+                    go = STEP_KEY;
                     break;
                 }
             }
@@ -168,53 +241,32 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
                 int p = fkey_place_at(mx);
                 if (p)
                     last_key = KEY_F1 + (p - 1) * 0x100;
-                go = 9;
+                go = STEP_FKEY_TEST;
                 break;
             }
 
             // second poll: shifted rows, page tag, calendar places, mouse button
-            st = kit_mouse_poll();
+            st = mouse_poll();
             mx = kit_mouse_x();
             my = kit_mouse_y();
             if (st != 9)
                 continue;
-            if ((shift == 1 || shift == 3) && fkey_row_hit(my)) {
+            if (shift_alone(shift) && fkey_row_hit(my)) {
                 int p = fkey_place_at(mx);
                 if (p)
                     last_key = KEY_SF1 + (p - 1) * 0x100;
-                go = 9;
-            } else if ((shift == 16 || shift == 18) && fkey_row_hit(my)) {
+                go = STEP_FKEY_TEST;
+            } else if (ctrl_alone(shift) && fkey_row_hit(my)) {
                 int p = fkey_place_at(mx);
                 if (p)
                     last_key = KEY_CF1 + (p - 1) * 0x100;
-                go = 9;
-            } else if (mx >= 296 && mx <= 392 && my >= 16 && my <= 32) {
-                if (tag_p12)
-                    last_key = KEY_RIGHT;
-                else if (tag_p2)
-                    last_key = KEY_LEFT;
-                go = 7;
-            } else if (my >= 80 && my <= 96) {
-                if (mx >= 40 && mx <= 56)
-                    last_key = 0x1559;          // Y: month back
-                else if (mx >= 256 && mx <= 272)
-                    last_key = 0x2A58;          // X: month forward
-                else if (mx >= 65 && mx <= 143)
-                    last_key = 0x1352;          // R: date
-                else if (mx >= 185 && mx <= 247)
-                    last_key = 0x1454;          // T: time
-                if (last_key)
-                    go = 10;
-            } else if (mx >= 40 && mx <= 272 && ((my >= 112 && my <= 208) || (my >= 224 && my <= 240))) {
-                last_key = my <= 208 ? 0x254C : 0x1157;   // L: memo table, W: memo edit
-                go = 10;
-            } else if (mx >= 0 && mx <= 16 && my >= 0 && my <= 16) {
-                last_key = 0x2F4D;              // M: cursor shape
-                go = 10;
+                go = STEP_FKEY_TEST;
+            } else {
+                last_key = mouse_area_walk(areas, (int)(sizeof areas / sizeof areas[0]), mx, my, &go);
             }
         }
 
-        if (go == 7) {
+        if (go == STEP_KEY) {
             kit_mouse_hide();
             if (count > 0)
                 box_draw(g, hl, 0, BOX_MAIN);
@@ -222,11 +274,11 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
             switch (last_key) {
             case KEY_ESC:
                 lib.win_title = 5;
-                go = ask_yes_no(0, 0, 0, VERSION_LINE, QUIT_QUESTION, 1) == 1 ? 10 : 8;
+                go = ask_yes_no(0, 0, 0, VERSION_LINE, QUIT_QUESTION, 1) == 1 ? STEP_END : STEP_AFTER_KEY;
                 break;
-            case KEY_TAB: case 0x1157: case 0x1352: case 0x1454: case 0x1559: case 0x1E53:
-            case 0x244B: case 0x254C: case 0x2A58: case 0x2F4D: case KEY_HELP:
-                go = 10;
+            case KEY_TAB: case KEY_W: case KEY_R: case KEY_T: case KEY_Y: case KEY_S:
+            case KEY_K: case KEY_L: case KEY_X: case KEY_M: case KEY_HELP:
+                go = STEP_END;
                 break;
             case KEY_SPACE:
             case KEY_DOWN:
@@ -278,16 +330,16 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
                 break;
             }
             }
-            if (go == 7)
-                go = 8;
+            if (go == STEP_KEY)
+                go = STEP_AFTER_KEY;
         }
-        if (go == 8 && last_key == KEY_RETURN)
-            go = 10;
-        if (go == 8 || go == 9) {
+        if (go == STEP_AFTER_KEY && last_key == KEY_RETURN)
+            go = STEP_END;
+        if (go == STEP_AFTER_KEY || go == STEP_FKEY_TEST) {
             if (is_fkey(last_key)) {
                 fkey_pressed = last_key;
                 last_key = KEY_F1;
-                go = 10;
+                go = STEP_END;
             } else {
                 kit_mouse_hide();
                 continue;
@@ -320,6 +372,7 @@ uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, i
     if (*pos < 1 || *pos > count)
         *pos = 1;
     count = clamp_count(entry_count);
+    mouse_press_forget();
 
     for (;;) {
         long idle_start = now_seconds();
@@ -336,7 +389,7 @@ uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, i
                 break;
             int shift = key_shift_state();
             shift_row_show(shift);
-            if (!(shift == 1 || shift == 3 || shift == 16 || shift == 18) &&
+            if (!(shift_alone(shift) || ctrl_alone(shift)) &&
                 idle_since(idle_start) >= IDLE_SECONDS) {
                 kit_mouse_hide();
                 last_key = KEY_S;
@@ -346,7 +399,7 @@ uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, i
             clock_refresh();
             clock_tick();
 
-            uint16_t st = kit_mouse_poll();
+            uint16_t st = mouse_poll();
             int mx = kit_mouse_x(), my = kit_mouse_y();
             if (st == 10) {
                 last_key = KEY_ESC;
@@ -362,37 +415,33 @@ uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, i
                     break;
                 }
             }
+            // a steady press on the row between two labels starts a new
+            // pass (and the idle time again), as on the main menu
             if (st == 9 && fkey_row_hit(my)) {
                 int p = fkey_place_at(mx);
-                if (p) {
+                if (p)
                     last_key = KEY_F1 + (p - 1) * 0x100;
-                    mouse_fkey = 1;
-                    break;
-                }
-                continue;
+                mouse_fkey = 1;
+                break;
             }
 
-            st = kit_mouse_poll();
+            st = mouse_poll();
             mx = kit_mouse_x();
             my = kit_mouse_y();
-            if (st == 9 && fkey_row_hit(my)) {
+            if (st == 9 && fkey_row_hit(my) && (shift_alone(shift) || ctrl_alone(shift))) {
                 int p = fkey_place_at(mx);
-                if (p && (shift == 1 || shift == 3)) {
-                    last_key = KEY_SF1 + (p - 1) * 0x100;
-                    mouse_fkey = 1;
-                    break;
-                }
-                if (p && (shift == 16 || shift == 18)) {
-                    last_key = KEY_CF1 + (p - 1) * 0x100;
-                    mouse_fkey = 1;
-                    break;
-                }
+                if (p)
+                    last_key = (shift_alone(shift) ? KEY_SF1 : KEY_CF1) + (p - 1) * 0x100;
+                mouse_fkey = 1;
+                break;
             }
         }
 
         if (mouse_fkey) {
-            // a label of the row was pressed: the highlight stays drawn
+            // the function-key row was pressed: the highlight stays drawn
             kit_mouse_hide();
+            if (!last_key)
+                continue;   // between two labels: a new pass
             fkey_pressed = last_key;
             last_key = KEY_F1;
             *pos = (int16_t)KEY_F1;

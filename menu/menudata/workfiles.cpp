@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pelmo.h"
+#include "core/state.h"
+#include "menudata/menudata.h"
 #include "platform/hw.h"
 #include "screen/state.h"
 #include "screen/text.h"

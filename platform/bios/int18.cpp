@@ -83,11 +83,14 @@ bool first_kind(Machine& m, Regs& r) {
 // and restore its state, 1802h leaves the extended mode, 1804h sets the
 // line count back to 25, 1806h gives the rows shown (AL) and the extended
 // mode (AH), AH=18h AL=rows (20-30, BX=5454h) sets the line count, and
-// AH=B1h (BX=5454h) is the mode call: AL bit 7 the extended mode.
+// AH=B1h (BX=5454h) is the mode call that shows it: B190h with 30 rows,
+// B100h with 25. AL bit 7 also enters the extended mode when 1802h left
+// it; without it the mode stays as it is: the extended mode is the driver
+// being at work, whatever count of rows it shows, and only 1802h ends it.
 bool second_kind(Machine& m, Regs& r) {
     Video& v = m.video;
     if (r.ah == 0xB1 && r.bx == SECOND_KIND_ID) {
-        v.lines30_extended = (r.al & 0x80) ? 1 : 0;
+        if (r.al & 0x80) v.lines30_extended = 1;
         video_update_rows(m);
         return true;
     }

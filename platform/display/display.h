@@ -9,21 +9,31 @@
 
 namespace pc98 {
 
-constexpr int SCREEN_W = 640, SCREEN_H = 400;
+// The graphics are 640 x 400. The picture is as high as the text rows the
+// text GDC shows, at least the 400 lines of graphics: a 30-line driver
+// keeps 16 raster lines a row and lengthens the display to 480 lines (it
+// shortens the blanking), the graphics staying on the first 400.
+constexpr int SCREEN_W = 640, SCREEN_H = 400, SCREEN_H_MAX = 480;
 
-// Compose the picture the machine shows now into rgb (SCREEN_W*SCREEN_H*3
-// bytes, row-major, r g b per pixel). The machine's state is only read.
+// Lines of the picture the machine shows now: the rows shown times the text
+// GDC's raster lines a row, held to 400-480.
+int screen_height(const Machine& m);
+
+// Compose the picture the machine shows now into rgb (row-major, r g b per
+// pixel): SCREEN_W * screen_height(m) pixels, so the buffer holds
+// SCREEN_W*SCREEN_H_MAX*3 bytes. The machine's state is only read.
 //  - Graphics: the page shown (Video::page_show) through the analog palette
 //    (levels 0-15 as 0-255) in 16-colour mode, else through the 8-colour
 //    digital palette (the intensity plane not shown); black while the
-//    graphics display is off.
+//    graphics display is off. Lines below 400 are black.
 //  - The kit's mouse pointer (while Pointer::show >= 0) over the graphics
 //    like a sprite: the first bitmap's set bits in colour1, then the
 //    second's in colour2, through the palette, top-left at x - hot_x,
 //    y - hot_y. Text covers it as it covers the graphics.
-//  - Text (while Video::text_on): rows of 400 / rows (rounded) raster lines,
-//    16 with 25 rows; the glyph's 16 lines at the top of the row (sampled
-//    down when the row is lower). A cell's set pixels show its colour
+//  - Text (while Video::text_on): rows of the text GDC's raster lines a row
+//    (TextGdc::lines_per_row: 16, 20 in the 20-line mode) from the top; the
+//    glyph's 16 lines at the top of the row (sampled down when the row is
+//    lower). A cell's set pixels show its colour
 //    (attribute bits 5 blue, 6 red, 7 green), the others let the graphics
 //    through; underline sets the glyph's last line, vertical line the left
 //    column, reverse inverts the cell; secret (bit 0 clear) shows nothing;
@@ -42,7 +52,7 @@ void render_frame(const Machine& m, uint8_t* rgb, int64_t now_us);
 // completely).
 bool png_write(const char* path, const uint8_t* rgb, int w, int h);
 
-// render_frame at the machine's clock + png_write.
+// render_frame at the machine's clock + png_write (640 x screen_height).
 bool snapshot_png(const Machine& m, const char* path);
 
 // Text dump: the characters of the rows shown (Video::rows), one line per row,
@@ -107,5 +117,8 @@ bool window_available();
 // to the path in the environment variable PC98_WINDOW_SHOT whenever the file
 // of that path + ".req" appears (the request file is then removed).
 int frontend_run(FrontKind kind, const FrontOptions& opt, const std::function<bool()>& should_stop);
+// The signal (SIGINT, SIGTERM, SIGHUP) that ended the last frontend_run, 0
+// when none did.
+int frontend_stop_signal(FrontKind kind);
 
 }  // namespace pc98

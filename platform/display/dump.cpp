@@ -173,9 +173,9 @@ bool png_write(const char* path, const uint8_t* rgb, int w, int h) {
 }
 
 bool snapshot_png(const Machine& m, const char* path) {
-    std::vector<uint8_t> rgb((size_t)SCREEN_W * SCREEN_H * 3);
+    std::vector<uint8_t> rgb((size_t)SCREEN_W * SCREEN_H_MAX * 3);
     render_frame(m, rgb.data(), machine_ready() ? clock_now_us() : 0);
-    return png_write(path, rgb.data(), SCREEN_W, SCREEN_H);
+    return png_write(path, rgb.data(), SCREEN_W, screen_height(m));
 }
 
 }  // namespace pc98

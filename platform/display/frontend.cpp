@@ -63,4 +63,13 @@ int frontend_run(FrontKind kind, const FrontOptions& opt, const std::function<bo
     return tty_run(opt, should_stop);
 }
 
+int frontend_stop_signal(FrontKind kind) {
+#ifdef PC98_HAVE_SDL2
+    if (kind == FrontKind::Window) return window_stop_signal();
+#else
+    (void)kind;
+#endif
+    return tty_stop_signal();
+}
+
 }  // namespace pc98

@@ -9,20 +9,22 @@
 namespace pc98 {
 
 int tty_run(const FrontOptions& opt, const std::function<bool()>& should_stop);
+int tty_stop_signal();  // the signal that ended the last run, 0 when none
 // The terminal front end on the given terminal (tests: a pseudo-terminal);
 // in_fd < 0 takes standard input/output when they are a terminal, else /dev/tty.
 int tty_run_on(int in_fd, int out_fd, const FrontOptions& opt, const std::function<bool()>& should_stop);
 #ifdef PC98_HAVE_SDL2
 bool window_probe();
 int window_run(const FrontOptions& opt, const std::function<bool()>& should_stop);
+int window_stop_signal();
 #endif
 
 // The graphics layer with the mouse pointer, without the text layer
-// (black when the graphics display is off).
+// (black when the graphics display is off): SCREEN_W x SCREEN_H.
 void render_graphics(const Machine& m, uint8_t* rgb);
-// The text layer (with the cursor) over what rgb holds; nothing when the
-// text display is off.
-void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor);
+// The text layer (with the cursor) over what rgb holds, on its first
+// `lines` lines (SCREEN_W wide); nothing when the text display is off.
+void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor, int lines = SCREEN_H);
 // What the picture is made of: the page shown, the text, palettes, modes,
 // the cursor, the pointer and the glyphs remembered on the page. True when
 // it equals `copy` (kept by the caller from its last call), which it then

@@ -1,5 +1,6 @@
-// The renderer: composes the 640 x 400 picture from the machine's video
-// state, the way the PC-9801's display hardware mixes its two layers. The
+// The renderer: composes the picture from the machine's video state, the
+// way the PC-9801's display hardware mixes its two layers: 640 x 400, or
+// 640 x 480 when a 30-line driver shows 30 rows of 16 lines. The
 // graphics page shown goes through the palette; the kit's mouse pointer is
 // laid over the graphics like a sprite (the planes are never touched); the
 // text layer comes on top, its set pixels in the cell's colour, its clear
@@ -101,9 +102,11 @@ Glyph cell_glyph(uint8_t lo, uint8_t hi, bool* full_left) {
     return Glyph{k, 2};
 }
 
-void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor) {
+int row_lines(const Video& v) { return v.tgdc.lines_per_row ? v.tgdc.lines_per_row : 16; }
+
+void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor, int height) {
     const int rows = v.rows ? v.rows : 25;
-    const int lh = (SCREEN_H + rows / 2) / rows;
+    const int lh = row_lines(v);
     const int glyph_lines = lh < 16 ? lh : 16;
     const bool blink_on = blink_phase_on(now_us);
     int cursor_cell = -1;
@@ -113,9 +116,9 @@ void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor) {
 
     for (int row = 0; row < rows; row++) {
         int y0 = row * lh;
-        if (y0 >= SCREEN_H) break;
+        if (y0 >= height) break;
         int h = lh;
-        if (y0 + h > SCREEN_H) h = SCREEN_H - y0;
+        if (y0 + h > height) h = height - y0;
         Glyph pending;  // right half of the full-width character to the left
         bool have_pending = false;
         for (int col = 0; col < 80; col++) {
@@ -173,13 +176,22 @@ void render_graphics(const Machine& m, uint8_t* rgb) {
     if (v.graphics_on) draw_pointer(m.input.pointer, pal, rgb);
 }
 
-void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor) {
-    if (m.video.text_on) draw_text(m.video, rgb, now_us, with_cursor);
+int screen_height(const Machine& m) {
+    const Video& v = m.video;
+    int h = (v.rows ? v.rows : 25) * row_lines(v);
+    return h < SCREEN_H ? SCREEN_H : h > SCREEN_H_MAX ? SCREEN_H_MAX : h;
+}
+
+void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor, int lines) {
+    if (m.video.text_on) draw_text(m.video, rgb, now_us, with_cursor, lines);
 }
 
 void render_frame(const Machine& m, uint8_t* rgb, int64_t now_us) {
+    int h = screen_height(m);
     render_graphics(m, rgb);
-    render_text_layer(m, rgb, now_us, true);
+    // below the graphics (rows 26-30 of a 30-line driver) only text
+    memset(rgb + (size_t)SCREEN_W * SCREEN_H * 3, 0, (size_t)SCREEN_W * (h - SCREEN_H) * 3);
+    render_text_layer(m, rgb, now_us, true, h);
 }
 
 bool picture_unchanged(const Machine& m, std::vector<uint8_t>& copy) {

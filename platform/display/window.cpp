@@ -137,8 +137,8 @@ public:
         SDL_StartTextInput();
         const char* shot = getenv("PC98_WINDOW_SHOT");
         if (shot && *shot) shot_path_ = shot;
-        rgb_.resize((size_t)SCREEN_W * SCREEN_H * 3);
-        src_ = SDL_CreateRGBSurfaceWithFormatFrom(rgb_.data(), SCREEN_W, SCREEN_H, 24, SCREEN_W * 3,
+        rgb_.resize((size_t)SCREEN_W * SCREEN_H_MAX * 3);
+        src_ = SDL_CreateRGBSurfaceWithFormatFrom(rgb_.data(), SCREEN_W, SCREEN_H_MAX, 24, SCREEN_W * 3,
                                                   SDL_PIXELFORMAT_RGB24);
         if (!src_) {
             fprintf(stderr, "pc98: no picture surface: %s\n", SDL_GetError());
@@ -254,12 +254,15 @@ private:
         // The host's cursor stays out of the way while the program shows its pointer.
         int want_cursor = m.input.pointer.show >= 0 ? SDL_DISABLE : SDL_ENABLE;
         if (want_cursor != host_cursor_) SDL_ShowCursor(host_cursor_ = want_cursor);
+        int h = screen_height(m);
         render_frame(m, rgb_.data(), now);
-        // Only the rows that changed go to the window.
-        bool full = !drawn_ || exposed_ || shown_.size() != rgb_.size();
+        // Only the rows that changed go to the window (all of them when the
+        // picture's height changed: it is placed anew).
+        bool full = !drawn_ || exposed_ || shown_.size() != rgb_.size() || h != pic_h_;
+        pic_h_ = h;
         const size_t row = (size_t)SCREEN_W * 3;
         bool any = full;
-        for (int y = 0; y < SCREEN_H; y++) {
+        for (int y = 0; y < pic_h_; y++) {
             changed_[y] = full || memcmp(&rgb_[y * row], &shown_[y * row], row) != 0;
             any = any || changed_[y];
         }
@@ -275,10 +278,10 @@ private:
 
     // Where the picture goes in the window: scaled to fit, aspect kept, centred.
     void place(int w, int h) {
-        double s = std::min((double)w / SCREEN_W, (double)h / SCREEN_H);
+        double s = std::min((double)w / SCREEN_W, (double)h / pic_h_);
         if (s <= 0) s = 1;
         dst_w_ = std::max(1, (int)(SCREEN_W * s));
-        dst_h_ = std::max(1, (int)(SCREEN_H * s));
+        dst_h_ = std::max(1, (int)(pic_h_ * s));
         dst_x_ = (w - dst_w_) / 2;
         dst_y_ = (h - dst_h_) / 2;
     }
@@ -291,8 +294,8 @@ private:
         place(ws->w, ws->h);
         if (ws->format->BytesPerPixel != 4) {
             SDL_FillRect(ws, nullptr, 0);
-            SDL_Rect d{dst_x_, dst_y_, dst_w_, dst_h_};
-            SDL_BlitScaled(src_, nullptr, ws, &d);
+            SDL_Rect r{0, 0, SCREEN_W, pic_h_}, d{dst_x_, dst_y_, dst_w_, dst_h_};
+            SDL_BlitScaled(src_, &r, ws, &d);
             SDL_UpdateWindowSurface(win_);
             return;
         }
@@ -321,7 +324,7 @@ private:
         uint32_t* last_row = nullptr;
         std::vector<SDL_Rect> rects;
         for (int y = 0; y < dst_h_; y++) {
-            int sy = std::min(SCREEN_H - 1, y * SCREEN_H / dst_h_);
+            int sy = std::min(pic_h_ - 1, y * pic_h_ / dst_h_);
             if (!changed_[sy]) continue;
             if (!rects.empty() && rects.back().y + rects.back().h == dst_y_ + y) rects.back().h++;
             else rects.push_back(SDL_Rect{dst_x_, dst_y_ + y, dst_w_, 1});
@@ -477,7 +480,7 @@ private:
         // where it was, instead of jumping to an edge.
         if (SDL_GetMouseFocus() != win_ && !(b & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))) return;
         int px = dst_w_ > 0 ? (x - dst_x_) * SCREEN_W / dst_w_ : x;
-        int py = dst_h_ > 0 ? (y - dst_y_) * SCREEN_H / dst_h_ : y;
+        int py = dst_h_ > 0 ? (y - dst_y_) * pic_h_ / dst_h_ : y;
         uint8_t buttons = (uint8_t)(((b & SDL_BUTTON_LMASK) ? 1 : 0) | ((b & SDL_BUTTON_RMASK) ? 2 : 0));
         mouse_set(px, py, buttons);
     }
@@ -489,7 +492,8 @@ private:
     SDL_AudioDeviceID audio_ = 0;
     bool audio_tried_ = false;
     std::vector<uint8_t> rgb_, shown_;
-    bool changed_[SCREEN_H] = {};
+    int pic_h_ = SCREEN_H;                 // lines of the picture shown
+    bool changed_[SCREEN_H_MAX] = {};
     std::string shot_path_;
     Key last_{};
     bool drawn_ = false, exposed_ = true;
@@ -511,6 +515,8 @@ bool window_probe() {
     SDL_Quit();
     return true;
 }
+
+int window_stop_signal() { return g_window_signal; }
 
 int window_run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
     WindowSignals signals;

@@ -405,6 +405,16 @@ void con_fkey_draw() {
     }
 }
 
+void dos_console_cursor(int& r, int& c) {
+    r = row();
+    c = col();
+}
+
+void dos_console_place(int r, int c) {
+    set_pos(r, c);
+    sync_cursor();
+}
+
 void con_write(const char* s, size_t n) {
     if (row() > bottom()) pokeb(CON_SEG, CON_ROW, (uint8_t)bottom());
     for (size_t i = 0; i < n; i++) out_byte((uint8_t)s[i]);

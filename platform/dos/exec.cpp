@@ -52,8 +52,7 @@ std::vector<std::string> dos_child_environ(const std::string& dos_path, const st
         FilePtr& f = handle_slot(i);
         if (!f) continue;
         any = true;
-        if (f->kind == FK_CON) handles += "CON";
-        else if (f->kind == FK_NUL) handles += "NUL";
+        if (f->kind != FK_FILE) handles += device_kind_name(f->kind);
         else {
             handles += "F" + std::to_string(f->fd);
             if (f->drive >= 0) handles += "@" + std::to_string(f->drive);
@@ -71,7 +70,6 @@ std::vector<std::string> dos_child_environ(const std::string& dos_path, const st
 
 int dos_exec(const std::string& host_exe, const std::string& dos_path, const std::string& tail,
              const std::vector<std::string>& env) {
-    crt_flush_all();
     std::vector<int> fds;
     std::vector<std::string> envs = dos_child_environ(dos_path, tail, env, fds);
     std::vector<std::string> args = dos_split_tail(tail);

@@ -20,7 +20,7 @@
 namespace pc98 {
 namespace {
 
-enum class Op { Key, Type, Hold, Release, Mouse, WaitIdle, WaitTime, WaitExit, Clock,
+enum class Op { Key, Type, Hold, Release, Mouse, WaitIdle, WaitTime, WaitExit, WaitText, Clock,
                 Screen, Attrs, Snapshot, Expect, ExpectNot, ExpectExit };
 
 struct Step {
@@ -160,6 +160,16 @@ bool parse_step(const std::string& raw, Step& s, std::string& err) {
     if (cmd == "wait") {
         if (w.size() == 2 && w[1] == "idle") { s.op = Op::WaitIdle; return true; }
         if (w.size() == 2 && w[1] == "exit") { s.op = Op::WaitExit; return true; }
+        if (w.size() >= 3 && w[1] == "text") {
+            s.op = Op::WaitText;
+            std::string t = rest.substr(rest.find("text") + 4);
+            size_t b = t.find_first_not_of(" \t");
+            t = b == std::string::npos ? "" : t.substr(b);
+            while (!t.empty() && isspace((unsigned char)t.back())) t.pop_back();
+            s.text = unquote(t);
+            if (s.text.empty()) { err = "wait text needs a text"; return false; }
+            return true;
+        }
         int64_t n;
         if (w.size() == 3 && parse_int(w[1], 0, 86400000, &n) && (w[2] == "ms" || w[2] == "s")) {
             s.op = Op::WaitTime;
@@ -167,7 +177,7 @@ bool parse_step(const std::string& raw, Step& s, std::string& err) {
             if (s.n > 86400LL * 1000000) { err = "wait: at most a day"; return false; }
             return true;
         }
-        err = "wait idle | wait N ms | wait N s | wait exit";
+        err = "wait idle | wait N ms | wait N s | wait exit | wait text TEXT";
         return false;
     }
     if (cmd == "clock") {
@@ -307,37 +317,69 @@ struct Engine {
         }
     }
 
-    // Machine time. Simulated time moves to the target while programs wait;
-    // when nothing moves it (the command line has ended, a host program
-    // runs) the engine moves it on itself.
+    // Machine time that passes, not the clock's reading: a program that sets
+    // the date or time meanwhile (X and Y step the month) does not move the
+    // end. Simulated time moves to the limit while programs wait, and a
+    // program's setting of the clock moves the limit with it, so the limit
+    // is the end; when nothing moves the time (the command line has ended,
+    // a host program runs) the engine moves it on itself. Real time is the
+    // host's.
     int wait_time(const Step& s) {
-        Machine& m = machine();
-        int64_t target = clock_now_us() + s.n;
-        hold_at(target);
         start_wait();
+        if (!sim()) {
+            double end = host_seconds() + s.n / 1e6;
+            for (double now; (now = host_seconds()) < end;) {
+                usleep((useconds_t)std::min(10000.0, (end - now) * 1e6 + 1));
+                if (timed_out()) return timeout(s, "wait");
+            }
+            return 0;
+        }
+        Machine& m = machine();
+        Clock& c = m.clock;
+        hold_at(clock_now_us() + s.n);
         int64_t last = clock_now_us();
         double last_move = host_seconds();
         for (;;) {
             uint32_t seen = m.input.driver_seq.load();
+            int64_t end = __atomic_load_n(&c.sim_limit_us, __ATOMIC_SEQ_CST);
             int64_t now = clock_now_us();
-            if (now >= target) return 0;
-            if (sim()) {
-                double t = host_seconds();
-                if (now != last) { last = now; last_move = t; }
-                // (Setting the clock moves the limit along; it is put back.)
-                if (child.poll()) { clock_set_us(target); hold_at(target); return 0; }
-                if (t - last_move > 0.05) {
-                    clock_set_us(std::min<int64_t>(target, now + 10000));
-                    hold_at(target);
-                    last = clock_now_us();
-                    sleep_for_news(seen, DRIVER_HELD, 500);
-                } else {
-                    sleep_for_news(seen, DRIVER_HELD, (int64_t)((last_move + 0.05 - t) * 1e6) + 500);
-                }
+            if (now >= end) return 0;
+            double t = host_seconds();
+            if (now != last) { last = now; last_move = t; }
+            if (child.poll()) { clock_set_us(end); hold_at(end); return 0; }
+            if (t - last_move > 0.05) {
+                // time passes as if a program waited: the limit stays
+                __atomic_add_fetch(&c.sim_us, std::min<int64_t>(end - now, 10000), __ATOMIC_SEQ_CST);
+                input_notify();
+                last = clock_now_us();
+                sleep_for_news(seen, DRIVER_HELD, 500);
             } else {
-                usleep((useconds_t)std::min<int64_t>(target - now, 10000));
+                // Programs reaching the end wake the engine (DRIVER_HELD).
+                sleep_for_news(seen, DRIVER_HELD, (int64_t)((last_move + 0.05 - t) * 1e6) + 500);
             }
             if (timed_out()) return timeout(s, "wait");
+        }
+    }
+
+    // Until the text layer shows the text: output of a host program, which
+    // may be quiet for a while before it writes (a quiet program counts as
+    // idle). Programs busy with timed work meanwhile get simulated time a
+    // display frame at a time, as in wait idle.
+    int wait_text(const Step& s) {
+        Machine& m = machine();
+        double last_step = host_seconds();
+        start_wait();
+        for (;;) {
+            if (text_dump(m).find(s.text) != std::string::npos) return 0;
+            if (sim() && host_seconds() - last_step > 0.015) {
+                int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
+                if (lim && clock_now_us() >= lim) hold_at(lim + SIM_FRAME_US);  // one display frame
+                last_step = host_seconds();
+            }
+            if (child.poll() && text_dump(machine()).find(s.text) == std::string::npos)
+                return failed(s, "wait text: the command line ended without \"" + s.text + "\" on the screen");
+            if (timed_out()) return timeout(s, ("wait text: \"" + s.text + "\"").c_str());
+            usleep(2000);
         }
     }
 
@@ -367,6 +409,7 @@ struct Engine {
         case Op::WaitIdle: return wait_idle(s);
         case Op::WaitTime: return wait_time(s);
         case Op::WaitExit: return wait_exit(s);
+        case Op::WaitText: return wait_text(s);
         case Op::Clock: clock_set_us(s.n); hold_at(s.n); return 0;
         case Op::Screen:
         case Op::Attrs: {

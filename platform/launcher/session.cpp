@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "guard.h"
 #include "dos/dos.h"
 #include "launcher/launcher.h"
 #include "launcher/layout.h"
@@ -257,11 +258,10 @@ bool child_start(const Options& o, const Front& f, const SessionFiles& s, Child&
     struct sigaction sa = {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
-    if (!f.on) {
-        sigaction(SIGINT, &sa, nullptr);
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGHUP, &sa, nullptr);
-    }
+    // (A front end puts its own in place while it runs and ours back after.)
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 
     child.own_group = !(f.on && f.kind == FrontKind::Tty);
     pid_t launcher = getpid();
@@ -309,17 +309,20 @@ bool child_start(const Options& o, const Front& f, const SessionFiles& s, Child&
 }
 
 int session_wait(const Options& o, const Front& f, Child& child) {
+    // A session ended by a signal ends with 128 + its number.
     if (!o.script.empty()) {
         int rc = script_run(o.script, child, o.timeout_s);
         child.stop();
-        return rc;
+        return g_signal ? 128 + g_signal : rc;
     }
     if (f.on) {
         FrontOptions fo;
         fo.scale = o.scale;
         fo.frames = o.frames;
-        int fr = frontend_run(f.kind, fo, [&] { return child.poll(); });
+        int fr = g_signal ? 1 : frontend_run(f.kind, fo, [&] { return child.poll() || g_signal; });
         if (!child.exited) child.stop();  // the user closed the front end
+        int sig = g_signal ? (int)g_signal : frontend_stop_signal(f.kind);
+        if (fr == 1 && sig) return 128 + sig;
         return fr == 1 && child.exit_code == 128 + SIGTERM ? 0 : child.exit_code;
     }
     struct timespec t0;
@@ -362,13 +365,21 @@ int session_run(Options& o) {
     frontend_window_module(where.window);
     Front f;
     if (!front_choose(o, f)) return 2;
-    if (!session_make(o, f, s)) return 2;
+    SessionGuard guard;
+    if (!guard_lock_drive(guard_drive_c(o.drives), guard)) return 2;
+    guard_begin(guard);
+    if (!session_make(o, f, s)) {
+        guard_end(guard);
+        return 2;
+    }
     Child child;
     if (!child_start(o, f, s, child)) {
         session_end(s);
+        guard_end(guard);
         return 2;
     }
     int rc = session_wait(o, f, child);
+    guard_end(guard);
     session_end(s);
     return rc;
 }

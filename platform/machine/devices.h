@@ -38,6 +38,7 @@ void charger_reset(Machine& m);    void charger_bind();    // charger.cpp: 7Ch, 
 void cg_bind();                                            // cg.cpp: 68h, A1h-A9h, A400h
 void sysport_reset(Machine& m);    void sysport_bind();    // sysport.cpp: 37h (buzzer)
 void keyport_reset(Machine& m);    void keyport_bind();    // keyport.cpp: 41h
+void pointer_reset(Machine& m);                            // pointer.cpp: the kit's pointer sprite
 void bios_reset(Machine& m);       void bios_routines();   // INT 18h, 1Bh, 1Ch
 void gbios_reset(Machine& m);      void gbios_routines();  // the graphics BIOS
 void dos_reset(Machine& m);        void dos_routines();    // INT 21h and friends

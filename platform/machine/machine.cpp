@@ -41,6 +41,7 @@ const Device DEVICES[] = {
     {"CG window", nullptr, cg_bind},
     {"system port", sysport_reset, sysport_bind},
     {"keyboard port", keyport_reset, keyport_bind},
+    {"pointer sprite", pointer_reset, nullptr},
     {"BIOS", bios_reset, bios_routines},
     {"graphics BIOS", gbios_reset, gbios_routines},
     {"DOS", dos_reset, dos_routines},
@@ -236,10 +237,26 @@ void clock_set_us(int64_t t) {
     Clock& c = machine().clock;
     if (c.mode == CLOCK_SIM) {
         // A date or time set by a program moves the script's limit with it,
-        // so the time still left to the running wait stays the same.
-        int64_t old = __atomic_exchange_n(&c.sim_us, t, __ATOMIC_SEQ_CST);
-        int64_t lim = __atomic_load_n(&c.sim_limit_us, __ATOMIC_SEQ_CST);
-        if (lim) __atomic_store_n(&c.sim_limit_us, lim + (t - old), __ATOMIC_SEQ_CST);
+        // so the time still left to the running wait stays the same. The
+        // two move in the order that never shows the holder (the script
+        // engine, which reads the limit as the end of its wait) less time
+        // left than there is: the limit first when the clock goes forward,
+        // the clock first when it goes back.
+        for (;;) {
+            int64_t old = __atomic_load_n(&c.sim_us, __ATOMIC_SEQ_CST);
+            int64_t lim = __atomic_load_n(&c.sim_limit_us, __ATOMIC_SEQ_CST);
+            if (!lim) {
+                if (__atomic_compare_exchange_n(&c.sim_us, &old, t, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) return;
+                continue;
+            }
+            int64_t d = t - old;
+            if (d >= 0) __atomic_add_fetch(&c.sim_limit_us, d, __ATOMIC_SEQ_CST);
+            if (__atomic_compare_exchange_n(&c.sim_us, &old, t, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+                if (d < 0) __atomic_add_fetch(&c.sim_limit_us, d, __ATOMIC_SEQ_CST);
+                return;
+            }
+            if (d >= 0) __atomic_sub_fetch(&c.sim_limit_us, d, __ATOMIC_SEQ_CST);  // time moved on: again
+        }
     } else {
         c.offset_us = t - host_local_us();
     }

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos_internal.h"
-
-using namespace pc98;
+#include "platform/hw.h"
+#include "runtime/runtime.h"
 
 namespace {
+
+// DOS's values that the run-time checks for and asks with.
+constexpr uint16_t DOSERR_FILE_NOT_FOUND = 2, DOSERR_NO_MEMORY = 8;
+constexpr uint8_t DOSATTR_READONLY = 0x01;
 
 constexpr size_t BUFSZ = 512;
 
@@ -272,6 +275,13 @@ int vformat(std::string& out, const char* fmt, va_list ap) {
     return n;
 }
 
+// What the streams still hold goes out before the program starts another
+// or ends.
+void crt_flush_all() {
+    for (crt::FILE* f : g_files)
+        if (f->state == crt::FILE::WRITING) flush_write(f);
+}
+
 // Standard output in text mode: '\n' goes out as CR LF.
 int stdout_text(const char* s, size_t n) {
     std::string t;
@@ -510,16 +520,65 @@ int putchar(int c) {
     return stdout_text(&ch, 1) < 0 ? -1 : (uint8_t)c;
 }
 
-// ---- the command interpreter -----------------------------------------------------------------
+// ---- the environment and the command interpreter -------------------------------------------
+namespace {
+
+// The value of name in the program's environment block (its segment in the
+// PSP at 2Ch, the PSP's from INT 21h AH=62h), or "" when it is not there.
+std::string env_value(const char* name) {
+    Regs r;
+    r.ah = 0x62;
+    int86(0x21, r);
+    uint16_t seg = r.bx ? peekw(r.bx, 0x2C) : 0;
+    if (!seg) return "";
+    size_t n = strlen(name);
+    uint32_t off = 0;
+    while (off < 0x8000 && peekb(seg, (uint16_t)off) != 0) {
+        std::string v;
+        for (uint8_t c; off < 0x8000 && (c = peekb(seg, (uint16_t)off++)) != 0;) v += (char)c;
+        if (v.size() > n && v.compare(0, n, name) == 0 && v[n] == '=') return v.substr(n + 1);
+    }
+    return "";
+}
+
+}  // namespace
+
+// COMSPEC /C line through INT 21h AX=4B00h, with the environment segment 0
+// (the child gets a copy of ours), and the exit code from AH=4Dh. The
+// command tail is a count byte, the text and CR; its count byte lets a
+// line of the menu's 127 bytes through whole.
 int system(const char* line) {
-    std::string comspec = dos_getenv("COMSPEC");
+    std::string comspec = env_value("COMSPEC");
     if (comspec.empty()) return -1;
-    DosPath p;
-    if (dos_resolve(comspec.c_str(), p) != 0 || !p.exists || p.is_dir || p.device) return -1;
     std::string tail = "/C";
     if (line && *line) tail += std::string(" ") + line;
+    if (tail.size() > 254) tail.resize(254);
     crt_flush_all();
-    return dos_exec(p.host, p.dos, tail, dos_environment());
+    // One buffer: the program's path, the tail, then the parameter block
+    // (environment segment, tail, two FCB pointers).
+    size_t path_n = comspec.size() + 1, tail_n = tail.size() + 2;
+    FarMem m = far_alloc(path_n + tail_n + 14);
+    if (!m) return -1;
+    uint16_t path_off = m.off, tail_off = (uint16_t)(m.off + path_n), block = (uint16_t)(tail_off + tail_n);
+    far_write(m.seg, path_off, comspec.c_str(), path_n);
+    pokeb(m.seg, tail_off, (uint8_t)tail.size());
+    far_write(m.seg, (uint16_t)(tail_off + 1), tail.data(), tail.size());
+    pokeb(m.seg, (uint16_t)(tail_off + 1 + tail.size()), 0x0D);
+    const uint16_t words[7] = {0, tail_off, m.seg, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    for (int i = 0; i < 7; i++) pokew(m.seg, (uint16_t)(block + 2 * i), words[i]);
+    Regs r;
+    r.ax = 0x4B00;
+    r.ds = m.seg;
+    r.dx = path_off;
+    r.es = m.seg;
+    r.bx = block;
+    bool started = dos21(r);
+    far_free(m);
+    if (!started) return -1;
+    Regs c;
+    c.ah = 0x4D;
+    int86(0x21, c);
+    return c.al;
 }
 
 // ---- the rest -----------------------------------------------------------------------------------
@@ -530,7 +589,15 @@ int rand() {
 
 void srand(unsigned seed) { g_rand = seed; }
 
-void exit(int code) { dos_terminate(code); }
+// The run-time's buffers go out first; then DOS ends the program (AH=4Ch).
+void exit(int code) {
+    crt_flush_all();
+    Regs r;
+    r.ah = 0x4C;
+    r.al = (uint8_t)code;
+    int86(0x21, r);
+    std::abort();  // AH=4Ch does not come back
+}
 
 int argc() { return g_argc; }
 char** argv() { return g_argv; }
@@ -548,11 +615,6 @@ void crt_start(int argc, char** argv) {
     g_argc = argc;
     g_argv = g_argp.data();
     g_rand = 1;
-}
-
-void crt_flush_all() {
-    for (crt::FILE* f : g_files)
-        if (f->state == crt::FILE::WRITING) flush_write(f);
 }
 
 }  // namespace pc98

@@ -25,20 +25,24 @@ static bool second_kind() {
     return r.ax == 0x5454;
 }
 
-static int second_kind_rows() {
+// The second kind's extended mode (AH of 1806h): the driver at work,
+// whether it shows 25 rows or more just now.
+static bool second_kind_extended() {
     Regs r;
     r.ax = 0x1806;
     r.bx = 0x5454;
     int86(0x18, r);
-    return r.al;
+    return r.ah != 0;
 }
 
+// What is loaded, not what is shown: a resident driver stays resident while
+// a program has the screen on 25 rows.
 uint16_t kit_30line_detect() {
     uint16_t f = 0;
     if (first_kind()) f |= 0x80;
     if (second_kind()) {
         f |= 0x02;
-        if (second_kind_rows() > 25) f |= 0x04;
+        if (second_kind_extended()) f |= 0x04;
     }
     return f;
 }

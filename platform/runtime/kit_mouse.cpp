@@ -1,15 +1,14 @@
 // The kit's bus mouse: the pointer's position, range, shape and show counter
-// live in the machine (Input::pointer), where the display draws the pointer
-// as a sprite over the picture, so it never touches the graphics planes. The
+// are the machine's pointer sprite (machine/pointer.h), which the display
+// draws over the picture, so the kit never touches the graphics planes. The
 // kit's interrupt handler (hooked on INT 15h, the mouse interface's
 // interrupt) takes the device's motion and buttons; the poll serves it and
 // reports the state word.
 #include <cstring>
 
-#include "machine/machine.h"
+#include "machine/pointer.h"
 #include "platform/kit.h"
 
-using pc98::machine;
 using pc98::Pointer;
 
 // State word bits.
@@ -32,7 +31,7 @@ static struct {
     uint8_t dev_buttons;
 } km;
 
-static Pointer& ptr() { return machine().input.pointer; }
+static Pointer& ptr() { return pc98::pointer_sprite(); }
 
 static int16_t clampi(int v, int lo, int hi) { return (int16_t)(v < lo ? lo : v > hi ? hi : v); }
 
@@ -46,11 +45,9 @@ static void keep_in_range() {
 // since it was last looked at (so a position set by the program stays until
 // the mouse moves), held inside the range.
 static void mouse_interrupt(Regs&) {
-    pc98::Mouse& d = machine().input.mouse;
-    cli();
+    pc98::Mouse d = pc98::bus_mouse_read();
     int16_t x = d.x, y = d.y;
     uint8_t b = d.buttons;
-    sti();
     Pointer& p = ptr();
     if (x != km.dev_x || y != km.dev_y) {
         p.x = x;
@@ -83,12 +80,10 @@ void kit_mouse_start(int colour1, int colour2) {
     }
     km.started = true;
     Pointer& p = ptr();
-    pc98::Mouse& d = machine().input.mouse;
-    cli();
+    pc98::Mouse d = pc98::bus_mouse_read();
     km.dev_x = d.x;
     km.dev_y = d.y;
     km.dev_buttons = d.buttons;
-    sti();
     p.active = 1;
     p.show = -1;
     p.x1 = 0; p.y1 = 0; p.x2 = 639; p.y2 = 399;
@@ -102,7 +97,7 @@ void kit_mouse_start(int colour1, int colour2) {
     p.last_x = p.x;
     p.last_y = p.y;
     p.last_buttons = km.dev_buttons;
-    machine().video.frame++;
+    pc98::pointer_sprite_moved();
 }
 
 void kit_mouse_shape(int hot_x, int hot_y, int colour1, int colour2, const uint16_t pattern[32]) {
@@ -125,7 +120,7 @@ void kit_mouse_range(int x1, int y1, int x2, int y2) {
     p.y1 = clampi(y1, 0, 399);
     p.y2 = clampi(y2, 0, 399);
     keep_in_range();
-    machine().video.frame++;
+    pc98::pointer_sprite_moved();
 }
 
 void kit_mouse_move(int x, int y) {
@@ -134,7 +129,7 @@ void kit_mouse_move(int x, int y) {
     p.x = (int16_t)x;
     p.y = (int16_t)y;
     keep_in_range();
-    machine().video.frame++;
+    pc98::pointer_sprite_moved();
 }
 
 uint16_t kit_mouse_poll() {
@@ -154,7 +149,7 @@ uint16_t kit_mouse_poll() {
     p.last_x = p.x;
     p.last_y = p.y;
     p.last_buttons = b;
-    if (moved) machine().video.frame++;
+    if (moved) pc98::pointer_sprite_moved();
     return st;
 }
 
@@ -163,12 +158,12 @@ int kit_mouse_y() { return ptr().y; }
 
 void kit_mouse_show() {
     ptr().show++;
-    machine().video.frame++;
+    pc98::pointer_sprite_moved();
 }
 
 void kit_mouse_hide() {
     ptr().show--;
-    machine().video.frame++;
+    pc98::pointer_sprite_moved();
 }
 
 void kit_mouse_end() {
@@ -177,5 +172,5 @@ void kit_mouse_end() {
     p.active = 0;
     if (km.started) setvect(0x15, km.old_vector);
     km.started = false;
-    machine().video.frame++;
+    pc98::pointer_sprite_moved();
 }

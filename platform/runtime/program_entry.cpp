@@ -9,6 +9,7 @@
 
 #include "dos/dos_internal.h"
 #include "platform/crt.h"
+#include "runtime/runtime.h"
 
 using namespace pc98;
 

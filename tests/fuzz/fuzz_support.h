@@ -7,7 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "pelmo.h"
+// The menu areas the fuzz targets drive.
+#include "calendar/calendar.h"
+#include "core/handoff.h"
+#include "core/startup.h"
+#include "core/state.h"
+#include "menudata/menudata.h"
 #include "screen/state.h"
 #include "screen/text.h"
 #include "screen/tfile.h"

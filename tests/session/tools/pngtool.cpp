@@ -9,7 +9,8 @@
 //                                          A's coordinates) that differ in B; B
 //                                          may be A scaled by a whole factor
 //                                          (a window screenshot), then its top
-//                                          left pixel of each block is compared
+//                                          left pixel of each block is compared;
+//                                          or B may be as wide as A and higher
 //
 // Exit code 0, or 2 for bad arguments or an unreadable file.
 #include <png.h>
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
         int r[4];
         if (!rect(argv + 4, a, r)) return usage();
         int s = b.w / a.w;
-        if (s < 1 || b.w != a.w * s || b.h != a.h * s) {
+        bool taller = s == 1 && b.h >= a.h;   // the same width, more lines (30 text rows)
+        if (s < 1 || b.w != a.w * s || (b.h != a.h * s && !taller)) {
             fprintf(stderr, "pngtool: %s is %dx%d, no whole multiple of %dx%d\n", argv[3], b.w, b.h, a.w, a.h);
             return 2;
         }

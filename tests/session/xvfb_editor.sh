@@ -1,0 +1,56 @@
+# The window front end: TAB opens the editor (vi) on the menu file, on a
+# terminal emulated on the text screen; the window's keys reach it (it
+# writes a copy of the file, then quits with :q) and the menu comes back;
+# ESC and yes end the session.
+. "$(dirname "$0")/lib.sh"
+command -v vi > /dev/null || { echo "ok (no vi: not tried)"; exit 0; }
+printf 'wait idle\nkey ESC\nwait idle\nkey Y\nwait exit\n' > "$WORK/s0"
+"$PC98" demo --display none --script "$WORK/s0" || fail "the first demo session ended with $?"
+
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1400x900x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+xpid=$!
+ppid=
+trap '[ -n "$ppid" ] && { kill $ppid 2>/dev/null; wait $ppid 2>/dev/null; }; kill $xpid 2>/dev/null || true; rm -rf "$WORK"' EXIT
+i=0
+while [ ! -e "/tmp/.X11-unix/X$n" ]; do
+    i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
+done
+export DISPLAY=":$n"
+# The editor notes that it started, then is vi.
+printf '#!/bin/sh\necho started >> "%s/editor.log"\nexec vi "$@"\n' "$WORK" > "$WORK/editor"
+chmod +x "$WORK/editor"
+LC_ALL=C.UTF-8 EDITOR="$WORK/editor" VISUAL= "$PC98" demo --display window > "$WORK/out.log" 2>&1 &
+ppid=$!
+win=$(xdotool search --sync --name '^PC-9801$' | head -1)
+[ -n "$win" ] || fail "no window"
+xdotool windowfocus --sync "$win"
+
+# waits until COND (a shell test) holds, at most 15 s
+until_() {
+    t=0
+    while ! eval "$1"; do
+        t=$((t + 1)); [ $t -lt 150 ] || { cat "$WORK/out.log" >&2; fail "timed out: $2"; }; sleep 0.1
+    done
+}
+sleep 1
+xdotool key --window "$win" Tab
+until_ '[ -s "$WORK/editor.log" ]' "the editor did not start"
+sleep 1
+xdotool type --window "$win" --delay 30 ":w! $WORK/copy.txt"
+xdotool key --window "$win" Return
+until_ '[ -s "$WORK/copy.txt" ]' "the keys did not reach vi"
+# vi edits the menu file in UTF-8 with LF line ends (the locale's encoding).
+iconv -f CP932 -t UTF-8 "$XDG_DATA_HOME/pc98menu/C/MENU/MENU.DAT" | tr -d '\r' | cmp -s - "$WORK/copy.txt" ||
+    fail "vi's copy differs from the menu file in UTF-8"
+xdotool type --window "$win" --delay 30 ":q"
+xdotool key --window "$win" Return
+sleep 2
+xdotool key --window "$win" Escape
+sleep 1
+xdotool key --window "$win" y
+until_ '! kill -0 $ppid 2>/dev/null' "the session did not end after ESC and yes"
+wait $ppid || fail "the session ended with $?"
+ppid=
+echo ok
