@@ -22,12 +22,12 @@ TEST_F(LibChooser, GeometryAndColours) {
     EXPECT_EQ(at(10, 5), 0x9C);
     EXPECT_EQ(at(20, 10), 0x9F);
     EXPECT_EQ(text_shown(13, 6, 5), "MOUSE");
-    for (int x = 11; x <= 19; x++) EXPECT_EQ(at_attr(x, 6), 6 * 32 + 1 + 4) << x;  // title row
+    for (int x = 11; x <= 19; x++) EXPECT_EQ(at_attr(x, 6), 0xC5) << x;  // title row
     EXPECT_EQ(text_shown(11, 8, 6), "2|HAND");
-    EXPECT_EQ(at_attr(11, 8), 6 * 32 + 1);  // hot key and bar: frame colour
-    EXPECT_EQ(at_attr(12, 8), 6 * 32 + 1);
-    EXPECT_EQ(at_attr(13, 8), 7 * 32 + 1);  // the text: item colour
-    for (int x = 11; x <= 19; x++) EXPECT_EQ(at_attr(x, 7), 3 * 32 + 1 + 4) << x;  // highlight on row 1
+    EXPECT_EQ(at_attr(11, 8), 0xC1);  // hot key and bar: frame colour
+    EXPECT_EQ(at_attr(12, 8), 0xC1);
+    EXPECT_EQ(at_attr(13, 8), 0xE1);  // the text: item colour
+    for (int x = 11; x <= 19; x++) EXPECT_EQ(at_attr(x, 7), 0x65) << x;  // highlight on row 1
 }
 
 TEST_F(LibChooser, DigitHotKeyChoosesAtOnce) {
@@ -75,7 +75,7 @@ TEST_F(LibChooser, SeparatorsAreSkippedAndTheirHotKeysCancel) {
     list_choose(1, 10, 5, t);
     for (int x = 11; x <= 16; x++) {
         EXPECT_EQ(at(x, 8), 0x280B) << x;  // JIS 2B28h, a one-cell character
-        EXPECT_EQ(at_attr(x, 8), 7 * 32 + 1) << x;
+        EXPECT_EQ(at_attr(x, 8), 0xE1) << x;
     }
     EXPECT_EQ(at(17, 8), 0x20);
 }

@@ -26,7 +26,7 @@ TEST_F(LibDialog, EmptyMessageGivesTheSmallestBox) {
     expect_window(31, 10, 48, 15);
     EXPECT_EQ(text_shown(33, 11, 6), "ABCDEF");
     EXPECT_EQ(text_shown(35, 14, 10), "Yes or No?");
-    EXPECT_EQ(at_attr(35, 14), 6 * 32 + 1);  // WIN_TITLE
+    EXPECT_EQ(at_attr(35, 14), 0xC1);  // WIN_TITLE
 }
 
 TEST_F(LibDialog, OneLineQuestionLayout) {
@@ -62,12 +62,14 @@ TEST_F(LibDialog, LongTitleCapsTheWidthAndIsCut) {
 
 TEST_F(LibDialog, MessageColourByKind) {
     lib.guide_mes = 7; lib.error_mes = 2; lib.warning_mes = 5;
-    const struct { int kind; int colour; } cases[] = {{0, 7}, {1, 7}, {2, 2}, {3, 2}, {4, 5}, {6, 5}, {7, 5}};
+    // attribute bytes: white E1h, red 41h, cyan A1h (colour bits 5-7, shown)
+    const struct { int kind; int attr; } cases[] = {{0, 0xE1}, {1, 0xE1}, {2, 0x41}, {3, 0x41},
+                                                    {4, 0xA1}, {6, 0xA1}, {7, 0xA1}};
     for (auto c : cases) {
         on_first_wait = [this] { shown = text_copy(); };
         type_codes({0x1C0D});
         ask_yes_no(0, 0, 0, "T", "message", c.kind);
-        EXPECT_EQ(at_attr(33, 13), c.colour * 32 + 1) << c.kind;
+        EXPECT_EQ(at_attr(33, 13), c.attr) << c.kind;
     }
 }
 

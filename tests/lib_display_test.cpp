@@ -23,12 +23,14 @@ protected:
 };
 
 TEST_F(DisplayTest, CursorLocateSetsDosBytesAndCrtCursor) {
-    struct Case { int x, y, col, row; } cases[] = {{1, 1, 0, 0}, {0, 0, 0, 0}, {10, 5, 9, 4}, {80, 25, 79, 24}};
+    // the CRT cursor's byte offset in text VRAM: 160 bytes a row, 2 a cell
+    struct Case { int x, y, col, row, offset; } cases[] = {
+        {1, 1, 0, 0, 0}, {0, 0, 0, 0, 0}, {10, 5, 9, 4, 658}, {80, 25, 79, 24, 3998}};
     for (const Case& c : cases) {
         cursor_locate(c.x, c.y);
         EXPECT_EQ(peekb(0x60, 0x11C), c.col);
         EXPECT_EQ(peekb(0x60, 0x110), c.row);
-        EXPECT_EQ(v().cursor_offset, c.row * 160 + c.col * 2);
+        EXPECT_EQ(v().cursor_offset, c.offset);
     }
 }
 
@@ -40,17 +42,17 @@ TEST_F(DisplayTest, CursorShowAndHide) {
 }
 
 TEST_F(DisplayTest, CursorFormFollowsTheEditorMode) {
-    ASSERT_EQ(line_height(), peekb(0, 0x053B) + 1);
-    int l = peekb(0, 0x053B);
+    ASSERT_EQ(peekb(0, 0x053B), 15);   // 25-line mode: 16 raster lines a row
+    ASSERT_EQ(line_height(), 16);
     lib.edit_overwrite = 1;
     cursor_form();
-    EXPECT_EQ(v().tgdc.cursor_top, l - 2);
-    EXPECT_EQ(v().tgdc.cursor_bottom, l);
+    EXPECT_EQ(v().tgdc.cursor_top, 13);   // the three lowest lines
+    EXPECT_EQ(v().tgdc.cursor_bottom, 15);
     EXPECT_EQ(v().tgdc.cursor_blink, 1);
     lib.edit_overwrite = 0;
     cursor_form();
     EXPECT_EQ(v().tgdc.cursor_top, 0);
-    EXPECT_EQ(v().tgdc.cursor_bottom, l);
+    EXPECT_EQ(v().tgdc.cursor_bottom, 15);
     EXPECT_TRUE(irq_enabled());
 }
 

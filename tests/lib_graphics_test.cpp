@@ -147,12 +147,14 @@ TEST_F(GraphicsTest, PaletteSetWritesTheFourPorts) {
     EXPECT_EQ(v().palette[3][0], 15);
     EXPECT_EQ(v().palette[3][1], 0);
     EXPECT_EQ(v().palette[3][2], 7);
+    // the default palette follows the planes: entry 2 (red plane) red,
+    // entry 4 (green plane) green; 8-15 as 0-7
+    static const uint8_t want[8][3] = {
+        {0, 0, 0}, {0, 0, 15}, {15, 0, 0}, {15, 0, 15}, {0, 15, 0}, {0, 15, 15}, {15, 15, 0}, {15, 15, 15},
+    };
     palette_default();
-    for (int n = 0; n < 16; n++) {
-        EXPECT_EQ(v().palette[n][0], n & 4 ? 15 : 0);
-        EXPECT_EQ(v().palette[n][1], n & 2 ? 15 : 0);
-        EXPECT_EQ(v().palette[n][2], n & 1 ? 15 : 0);
-    }
+    for (int n = 0; n < 16; n++)
+        for (int i = 0; i < 3; i++) EXPECT_EQ(v().palette[n][i], want[n & 7][i]) << "entry " << n << " level " << i;
 }
 
 TEST_F(GraphicsTest, PaletteInitTables) {

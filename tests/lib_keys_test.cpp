@@ -84,13 +84,13 @@ TEST_F(LibKeys, ClockFieldsOnlyTheTimeWhenTheDateIsOff) {
     clock_refresh();
     EXPECT_EQ(text_at(73, 2, 8), "09:05:07");
     EXPECT_EQ(text_at(62, 2, 11), "xxxxxxxxxxx");
-    for (int x = 73; x <= 80; x++) EXPECT_EQ(attr(x, 2), 5 * 32 + 1 + 4) << x;
-    EXPECT_EQ(attr(72, 2), 2 * 32 + 1);
+    for (int x = 73; x <= 80; x++) EXPECT_EQ(attr(x, 2), 0xA5) << x;
+    EXPECT_EQ(attr(72, 2), 0x41);
 
     lib.date_on = 1;
     clock_refresh();
     EXPECT_EQ(text_at(62, 2, 10), "2000/01/01");
-    for (int x = 62; x <= 71; x++) EXPECT_EQ(attr(x, 2), 5 * 32 + 1 + 4) << x;
+    for (int x = 62; x <= 71; x++) EXPECT_EQ(attr(x, 2), 0xA5) << x;
 }
 
 TEST_F(LibKeys, KeyWaitKeepsTheClockGoing) {

@@ -111,7 +111,7 @@ TEST_F(TextTest, ClearTakesZeroAsOneAndAnyCornerOrder) {
 TEST_F(TextTest, AttrFillHasNoReverseRule) {
     text_attr_fill(3, 4, 1, 2, 12, 0);
     for (int y = 2; y <= 4; y++)
-        for (int x = 1; x <= 3; x++) EXPECT_EQ(attr_word(x, y), (uint16_t)((12 * 32 + 1) & 0xFF));
+        for (int x = 1; x <= 3; x++) EXPECT_EQ(attr_word(x, y), 0x0081);
     EXPECT_EQ(attr_word(4, 2), 0x00E1);
 }
 

@@ -126,7 +126,7 @@ TEST_F(LibWindow, TextSeparatorNeedsFiveRows) {
     EXPECT_EQ(cell(10, 7), 0x93);
     for (int x = 11; x <= 29; x++) EXPECT_EQ(cell(x, 7), 0x95) << x;
     EXPECT_EQ(cell(30, 7), 0x92);
-    EXPECT_EQ(attr(20, 7), 4 * 32 + 1);
+    EXPECT_EQ(attr(20, 7), 0x81);
     win_close();
 }
 
@@ -155,7 +155,7 @@ TEST_F(LibWindow, TextFrameCodesAndLineColour) {
     EXPECT_EQ(cell(5, 5), 0x96);
     EXPECT_EQ(cell(15, 5), 0x96);
     EXPECT_EQ(cell(10, 5), 0x20);
-    EXPECT_EQ(attr(5, 5), 4 * 32 + 1);   // LINE_COLOR 4, mode 0
+    EXPECT_EQ(attr(5, 5), 0x81);   // LINE_COLOR 4, mode 0
     EXPECT_EQ(attr(10, 5), 0xE1);        // inside untouched
 
     frame_draw(20, 3, 30, 8, 0);
@@ -164,11 +164,11 @@ TEST_F(LibWindow, TextFrameCodesAndLineColour) {
 
     frame_draw(40, 3, 50, 8, 2);         // style 2: square and reversed
     EXPECT_EQ(cell(40, 3), 0x98);
-    EXPECT_EQ(attr(40, 5), 4 * 32 + 1 + 4);
+    EXPECT_EQ(attr(40, 5), 0x85);
 
     lib.line_color = 13;                 // 10 and more: colour 3 reversed
     frame_draw(55, 3, 65, 8, 1);
-    EXPECT_EQ(attr(55, 3), 3 * 32 + 1 + 4);
+    EXPECT_EQ(attr(55, 3), 0x65);
 }
 
 TEST_F(LibWindow, OneRowFrameOnlyColours) {
@@ -176,7 +176,7 @@ TEST_F(LibWindow, OneRowFrameOnlyColours) {
     frame_draw(5, 4, 20, 4, 0);
     for (int x = 5; x <= 20; x++) {
         EXPECT_EQ(cell(x, 4), 0x20) << x;
-        EXPECT_EQ(attr(x, 4), 4 * 32 + 1 + 4) << x;
+        EXPECT_EQ(attr(x, 4), 0x85) << x;
     }
     EXPECT_EQ(attr(21, 4), 0xE1);
 }

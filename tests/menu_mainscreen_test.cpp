@@ -133,7 +133,7 @@ TEST_F(MenuMainScreen, HalfHourAndHourAnnouncements)
             EXPECT_EQ(beeps, 0u) << c.h << ":" << c.m << ":" << c.s;
         }
         if (*c.text) {
-            EXPECT_EQ(attr_at(6, 15), 6 * 32 + 1);   // yellow
+            EXPECT_EQ(attr_at(6, 15), 0xC1);   // yellow
         }
     }
 }
@@ -179,8 +179,8 @@ TEST_F(MenuMainPanel, ShowsProcessorAndDos)
         std::string mem = text_at(26, 18, 6);
         EXPECT_NE(mem.find("KB"), std::string::npos) << mem;
         EXPECT_GT(atoi(mem.c_str()), 0) << mem;
-        EXPECT_EQ(attr_at(26, 22), 5 * 32 + 1);
-        EXPECT_EQ(attr_at(27, 17), 6 * 32 + 1);
+        EXPECT_EQ(attr_at(26, 22), 0xA1);
+        EXPECT_EQ(attr_at(27, 17), 0xC1);
         pc98::dos_process_end();
     }
 }

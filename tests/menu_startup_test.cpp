@@ -108,7 +108,7 @@ TEST_F(Startup, ReadsConfigBesideTheProgramAndBuildsInTheWorkDirectory)
     }
     // The splash: the version line at column 27 of row 13 in cyan.
     EXPECT_EQ(text_at(27, 13, 8), "Ver 6.90");
-    EXPECT_EQ(attr_at(27, 13), 5 * 32 + 1);
+    EXPECT_EQ(attr_at(27, 13), 0xA1);
     screen_held = false;
 }
 

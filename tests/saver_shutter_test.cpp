@@ -143,7 +143,7 @@ TEST_F(Saver, FaceWhileItTicksAndKeyEnding)
     EXPECT_EQ(seen.second_hand, 12);
     EXPECT_EQ(seen.caption.substr(0, 5), "\x8e\x9e\x8d\x8f ");   // 時刻
     EXPECT_EQ(seen.caption.substr(5, 6), "10:10:");
-    EXPECT_EQ(seen.caption_attr, 5 * 32 + 1);
+    EXPECT_EQ(seen.caption_attr, 0xA1);
 
     // the key ending: text cleared, face and caption box gone, key taken
     EXPECT_EQ(text_at(1, 1, 80).find_first_not_of(' '), std::string::npos);

@@ -137,8 +137,8 @@ TEST_F(Dasuk, OtherArgumentCountsShowTheHelpAndEndWithOne)
         EXPECT_STREQ(buf, "<<HELP>>");
         text_read(3, 8, 26, buf);
         EXPECT_STREQ(buf, "DASUK /PAUSE  Hit any key!");
-        EXPECT_EQ(attr_word(3, 8) & 0xFF, 6 * 32 + 1);
-        EXPECT_EQ(attr_word(6, 2) & 0xFF, 3 * 32 + 1);
+        EXPECT_EQ(attr_word(3, 8) & 0xFF, 0xC1);
+        EXPECT_EQ(attr_word(6, 2) & 0xFF, 0x61);
         EXPECT_EQ(pc98::machine().video.cursor_offset, (9 - 1) * 160 + (3 - 1) * 2);
     }
 }

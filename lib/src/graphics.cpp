@@ -149,9 +149,12 @@ void palette_set(int n, int r, int g, int b) {
     outp(0xAE, (uint8_t)b);
 }
 
+// Each entry shows its planes' colours at full level, as the machine's
+// power-on palette does: bit 0 blue, bit 1 red, bit 2 green (the plane
+// order); 8-15 repeat 0-7.
 void palette_default() {
     for (int n = 0; n < 16; n++)
-        palette_set(n, n & 4 ? 15 : 0, n & 2 ? 15 : 0, n & 1 ? 15 : 0);
+        palette_set(n, n & 2 ? 15 : 0, n & 4 ? 15 : 0, n & 1 ? 15 : 0);
 }
 
 void palette_digital() {

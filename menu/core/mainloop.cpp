@@ -81,8 +81,10 @@ static void fkey_prompt() {
             // editor at the key's line and restarts.
             fkey_pressed = k;
             last_key = CMD_RUN_FKEY;
-            exit_dispatch(0);
-            crt::exit(0);
+            if (exit_dispatch(0) == 0) crt::exit(0);
+            text_clear(59, 24, 76, 24);
+            fkey_labels_show(0);
+            return;
         }
         text_clear(59, 24, 76, 24);
         last_key = KEY_K;
@@ -155,7 +157,13 @@ static int cursor_choose() {
         static char src[150], dst[150];
         snprintf(src, sizeof src, "%s%s.MOT", prog_dir, base);
         snprintf(dst, sizeof dst, "%smouse.dat", prog_dir);
+        // The copy takes the chosen file's attributes; a read-only shape file
+        // would leave mouse.dat read-only and every later choice would fail
+        // to replace it. mouse.dat is the menu's own file: writable before
+        // the copy, so a read-only one is replaced, and after it.
+        crt::chmod(dst, crt::MODE_READ | crt::MODE_WRITE);
         file_copy(src, dst);
+        crt::chmod(dst, crt::MODE_READ | crt::MODE_WRITE);
         chosen = 1;
     }
     arrow_down_draw(8, 3, 6, 10, 6, 14);
@@ -183,14 +191,15 @@ static void submenu() {
         restart();
     case KEY_F1:
         last_key = CMD_RUN_FKEY;
-        exit_dispatch(0);
-        crt::exit(0);
+        if (exit_dispatch(0) == 0) crt::exit(0);
+        fkey_labels_show(0);
+        return;
     default:
         if (r >= 1 && (int)r <= entry_count) {
             entry_mark(r);
             last_key = CMD_RUN_ENTRY;
-            exit_dispatch(r + entry_offset);
-            crt::exit(0);
+            if (exit_dispatch(r + entry_offset) == 0) crt::exit(0);
+            return;
         }
         // ESC, and anything that names no entry
         remembered_item_write();
@@ -215,8 +224,8 @@ static Next command(uint16_t r) {
     switch (r) {
     case KEY_ESC:
         last_key = KEY_ESC;
-        exit_dispatch(0);
-        crt::exit(0);
+        if (exit_dispatch(0) == 0) crt::exit(0);
+        return SELECTION;
     case KEY_TAB:
         edit_at(cfg.menu_dat, work_line_value("name7.dat", remembered_item));
     case KEY_W:
@@ -258,8 +267,9 @@ static Next command(uint16_t r) {
         return SELECTION;
     case KEY_F1:
         last_key = CMD_RUN_FKEY;
-        exit_dispatch(0);
-        crt::exit(0);
+        if (exit_dispatch(0) == 0) crt::exit(0);
+        fkey_labels_show(0);
+        return SELECTION;
     default:
         if (r >= 1 && (int)r <= item_count) submenu();
         return SELECTION;

@@ -25,9 +25,10 @@ void cmd_echo(const std::string& args) {
 
 void cmd_rem(const std::string&) {}
 
+// The key comes from standard input, as DOS reads it ("PAUSE < NUL" goes on).
 void cmd_pause(const std::string&) {
     out("Press any key to continue . . .");
-    wait_key();
+    ask_key();
     out("\n");
 }
 

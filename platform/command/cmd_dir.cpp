@@ -1,6 +1,22 @@
-// DIR and VOL.
+// DIR and VOL, in the layout of the DOS 5 interpreter with the DOS's
+// country format for dates and times:
+//
+//    Volume in drive C is DRIVE_C
+//    Directory of C:\MENU
+//
+//   .            <DIR>     93-04-05  15:04
+//   PELMO    EXE     47845 93-04-05  15:04
+//           1 file(s)      47845 bytes
+//                        1234567 bytes free
+//
+// Switches: /P a page at a time, /W wide, /A[:attributes] (D H S R A, "-"
+// for not), /O[:order] (N E S D G, "-" reverses), /S subdirectories too, /B
+// bare names, /L lower case. DIRCMD in the environment gives defaults.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "command/clockfmt.h"
 #include "command/commands.h"
 #include "command/doscall.h"
 #include "dos/dos.h"
@@ -11,27 +27,212 @@ namespace pc98 {
 
 namespace {
 
-std::string fmt_num(uint64_t v) {  // 1234567 -> "1,234,567"
-    std::string d = std::to_string(v), o;
-    for (size_t i = 0; i < d.size(); i++) {
-        if (i && (d.size() - i) % 3 == 0) o += ',';
-        o += d[i];
+struct DirOptions {
+    bool paged = false, wide = false, sub = false, bare = false, lower = false;
+    bool attr_given = false;
+    uint8_t attr_on = 0, attr_off = 0;   // must have / must not have
+    std::string order;                   // e.g. "GN", "-S"
+};
+
+bool parse_switch(const std::string& w, DirOptions& o) {
+    std::string u = upper(w);
+    char s = u.size() > 1 ? u[1] : 0;
+    std::string rest = u.size() > 2 ? u.substr(2) : "";
+    if (!rest.empty() && rest[0] == ':') rest = rest.substr(1);
+    auto plain = [&]() { return u.size() == 2; };
+    switch (s) {
+    case 'P': o.paged = true; return plain();
+    case 'W': o.wide = true; return plain();
+    case 'S': o.sub = true; return plain();
+    case 'B': o.bare = true; return plain();
+    case 'L': o.lower = true; return plain();
+    case 'A': {
+        o.attr_given = true;
+        o.attr_on = o.attr_off = 0;
+        bool neg = false;
+        for (char c : rest) {
+            if (c == '-') { neg = true; continue; }
+            const char* k = strchr("DHSRA", c);
+            if (!k) return false;
+            static const uint8_t bit[] = {DOSATTR_DIR, DOSATTR_HIDDEN, DOSATTR_SYSTEM, DOSATTR_READONLY,
+                                          DOSATTR_ARCHIVE};
+            (neg ? o.attr_off : o.attr_on) |= bit[k - "DHSRA"];
+            neg = false;
+        }
+        return true;
     }
+    case 'O':
+        o.order = rest.empty() ? "GN" : rest;
+        for (char c : o.order)
+            if (!strchr("NESDG-", c)) return false;
+        return true;
+    default: return false;
+    }
+}
+
+bool shown(const DosFindEntry& e, const DirOptions& o) {
+    if (e.attr & DOSATTR_VOLUME) return false;
+    if (!o.attr_given) return !(e.attr & (DOSATTR_HIDDEN | DOSATTR_SYSTEM));
+    return (e.attr & o.attr_on) == o.attr_on && !(e.attr & o.attr_off);
+}
+
+void sort_entries(std::vector<DosFindEntry>& es, const std::string& order) {
+    if (order.empty()) return;
+    auto ext = [](const DosFindEntry& e) {
+        const char* d = strchr(e.name, '.');
+        return std::string(d && strcmp(e.name, "..") && strcmp(e.name, ".") ? d + 1 : "");
+    };
+    std::stable_sort(es.begin(), es.end(), [&](const DosFindEntry& a, const DosFindEntry& b) {
+        bool neg = false;
+        for (char k : order) {
+            if (k == '-') { neg = true; continue; }
+            int c = 0;
+            switch (k) {
+            case 'N': c = strcmp(a.name, b.name); break;
+            case 'E': c = ext(a).compare(ext(b)); break;
+            case 'S': c = a.size < b.size ? -1 : a.size > b.size; break;
+            case 'D': {
+                uint32_t x = ((uint32_t)a.date << 16) | a.time, y = ((uint32_t)b.date << 16) | b.time;
+                c = x < y ? -1 : x > y;
+                break;
+            }
+            case 'G': c = (int)!(a.attr & DOSATTR_DIR) - (int)!(b.attr & DOSATTR_DIR); break;
+            }
+            if (neg) c = -c;
+            neg = false;
+            if (c) return c < 0;
+        }
+        return false;
+    });
+}
+
+std::string lower(const std::string& s) {
+    std::string o = s;
+    for (size_t i = 0; i < o.size(); i += char_len(o, i))
+        if (o[i] >= 'A' && o[i] <= 'Z') o[i] = (char)(o[i] - 'A' + 'a');
     return o;
 }
+
+std::string volume_line(int drive) {
+    std::string root = std::string(1, (char)('A' + drive)) + ":\\*.*";
+    std::vector<DosFindEntry> v;
+    std::string d(1, (char)('A' + drive));
+    if (dos_find(root.c_str(), DOSATTR_VOLUME, v) == 0 && !v.empty() && v[0].name[0])
+        return " Volume in drive " + d + " is " + v[0].name;
+    return " Volume in drive " + d + " has no label";
+}
+
+struct Lister {
+    DirOptions o;
+    doscall::Country country = doscall::country();
+    int rows = 25, lines = 0;
+    uint64_t files = 0, bytes = 0;    // all directories (for /S)
+    bool any = false;
+
+    void line(const std::string& s) {
+        out(s + "\n");
+        if (o.paged && ++lines >= rows - 1) {
+            lines = 0;
+            cmd_pause("");
+            out("\n(continuing " + current + ")\n");
+            lines++;
+        }
+    }
+    std::string current;
+
+    std::string entry(const DosFindEntry& e) const {
+        std::string n = e.name, base = n, ext;
+        size_t dot = n.find('.');
+        if (dot != std::string::npos && n != "." && n != "..") { base = n.substr(0, dot); ext = n.substr(dot + 1); }
+        char b[96];
+        int y = 1980 + (e.date >> 9), mo = (e.date >> 5) & 15, d = e.date & 31;
+        int hh = e.time >> 11, mi = (e.time >> 5) & 63;
+        std::string date = format_date(country, y, mo, d, true), time = format_time(country, hh, mi, 0, 0, false);
+        if (e.attr & DOSATTR_DIR)
+            snprintf(b, sizeof b, "%-8s %-3s%-10s %s  %s", base.c_str(), ext.c_str(), " <DIR>", date.c_str(),
+                     time.c_str());
+        else
+            snprintf(b, sizeof b, "%-8s %-3s%10u %s  %s", base.c_str(), ext.c_str(), (unsigned)e.size, date.c_str(),
+                     time.c_str());
+        return o.lower ? lower(b) : b;
+    }
+
+    // One directory's listing; false when nothing in it matched.
+    bool list(const std::string& dir, const std::string& name) {
+        current = dir;
+        std::vector<DosFindEntry> es, all;
+        std::string pat = (dir.size() == 3 ? dir : dir + "\\") + name;
+        dos_find(pat.c_str(), DOSATTR_DIR | DOSATTR_HIDDEN | DOSATTR_SYSTEM, all);
+        for (auto& e : all)
+            if (shown(e, o) && !(o.bare && (!strcmp(e.name, ".") || !strcmp(e.name, "..")))) es.push_back(e);
+        sort_entries(es, o.order);
+        uint64_t n = 0, total = 0;
+        if (!es.empty()) {
+            if (!o.bare) line((any ? "\n" : "") + std::string(" Directory of ") + dir + "\n");
+            std::string row;
+            int col = 0;
+            for (auto& e : es) {
+                if (!(e.attr & DOSATTR_DIR)) { n++; total += e.size; }
+                if (o.bare) {
+                    std::string s = o.sub ? (dir.size() == 3 ? dir : dir + "\\") + e.name : e.name;
+                    line(o.lower ? lower(s) : s);
+                } else if (o.wide) {
+                    std::string s = (e.attr & DOSATTR_DIR) ? "[" + std::string(e.name) + "]" : e.name;
+                    if (o.lower) s = lower(s);
+                    s.resize(16, ' ');
+                    row += s;
+                    if (++col == 5) { line(row); row.clear(); col = 0; }
+                } else {
+                    line(entry(e));
+                }
+            }
+            if (!row.empty()) line(row);
+            if (!o.bare) {
+                char b[96];
+                snprintf(b, sizeof b, "%9u file(s)%11u bytes", (unsigned)n, (unsigned)total);
+                line(b);
+            }
+            any = true;
+        }
+        files += n;
+        bytes += total;
+        if (o.sub) {
+            std::vector<DosFindEntry> subs;
+            std::string sp = (dir.size() == 3 ? dir : dir + "\\") + "*.*";
+            dos_find(sp.c_str(), DOSATTR_DIR | DOSATTR_HIDDEN | DOSATTR_SYSTEM, subs);
+            sort_entries(subs, "N");
+            for (auto& e : subs)
+                if ((e.attr & DOSATTR_DIR) && strcmp(e.name, ".") && strcmp(e.name, ".."))
+                    list((dir.size() == 3 ? dir : dir + "\\") + e.name, name);
+        }
+        return !es.empty();
+    }
+};
 
 }  // namespace
 
 void cmd_dir(const std::string& args) {
-    bool wide = false, paged = false;
+    Lister l;
+    l.rows = machine().video.rows ? machine().video.rows : 25;
     std::string pat;
-    for (auto& w : split_args(args)) {
-        std::string u = upper(w);
-        if (u == "/W") wide = true;
-        else if (u == "/P") paged = true;
-        else if (u[0] == '/') { errmsg("Invalid switch - " + w); return; }
-        else pat = w;
+    std::vector<std::string> words = split_args(env_get("DIRCMD"));
+    for (auto& w : split_args(args)) words.push_back(w);
+    for (auto& w0 : words) {
+        // Switches may follow a name without a blank: "*.TXT/W".
+        std::string w = w0;
+        size_t sl = w.find('/');
+        while (sl != std::string::npos) {
+            std::string name = w.substr(0, sl);
+            if (!name.empty()) pat = name;
+            size_t next = w.find('/', sl + 1);
+            std::string sw = w.substr(sl, next == std::string::npos ? std::string::npos : next - sl);
+            if (!parse_switch(sw, l.o)) { errmsg("Invalid switch - " + sw); return; }
+            w = next == std::string::npos ? "" : w.substr(next);
+            sl = w.empty() ? std::string::npos : 0;
+        }
+        if (!w.empty()) pat = w;
     }
+    // The name: a directory lists its files; without an extension ".*".
     if (pat.empty()) pat = "*.*";
     else if (pat.size() == 2 && pat[1] == ':') pat += "*.*";
     else {
@@ -40,66 +241,48 @@ void cmd_dir(const std::string& args) {
             if (pat.back() != '\\' && pat.back() != '/') pat += '\\';
             pat += "*.*";
         } else {
-            size_t b = pat.find_last_of("\\/:");
-            std::string last = b == std::string::npos ? pat : pat.substr(b + 1);
-            if (last.find('.') == std::string::npos) pat += ".*";
+            size_t cut = 0;
+            for (size_t i = 0; i < pat.size(); i += char_len(pat, i))
+                if (pat[i] == '\\' || pat[i] == '/' || pat[i] == ':') cut = i + 1;
+            if (pat.find('.', cut) == std::string::npos) pat += ".*";
         }
     }
     DosPath where;
     uint16_t rc = dos_resolve(pat.c_str(), where);
     if (rc == DOSERR_INVALID_DRIVE) { errmsg("Invalid drive specification"); return; }
-    std::string dir = where.dos;
-    size_t bs = dir.rfind('\\');
-    if (bs != std::string::npos) dir = bs <= 2 ? dir.substr(0, 3) : dir.substr(0, bs);
+    if (rc) { errmsg("Path not found"); return; }
     int drive = where.drive >= 0 ? where.drive : dos_current_drive();
-    int rows = machine().video.rows ? machine().video.rows : 25;
-    int lines = 0;
-    auto line_out = [&](const std::string& s) {
-        out(s);
-        if (paged && ++lines >= rows - 2) {
-            lines = 0;
-            cmd_pause("");
-        }
-    };
-    line_out(std::string("\n Volume in drive ") + (char)('A' + drive) + " has no label\n");
-    line_out(" Directory of  " + dir + "\n\n");
-    std::vector<DosFindEntry> es;
-    rc = dos_find(pat.c_str(), DOSATTR_DIR, es);
-    if (rc == DOSERR_PATH_NOT_FOUND) { errmsg("Path not found"); return; }
-    if (es.empty()) { errmsg("File not found"); return; }
-    uint64_t total = 0;
-    int files = 0, col = 0;
-    for (auto& e : es) {
-        if (e.attr & DOSATTR_VOLUME) continue;
-        std::string n = e.name, base = n, ext;
-        size_t dot = n.find('.');
-        if (dot != std::string::npos && n != "." && n != "..") { base = n.substr(0, dot); ext = n.substr(dot + 1); }
-        char b[96];
-        if (wide) {
-            std::string shown = (e.attr & DOSATTR_DIR) ? "[" + n + "]" : n;
-            snprintf(b, sizeof b, "%-16s", shown.c_str());
-            out(b);
-            if (++col == 5) { col = 0; line_out("\n"); }
-        } else {
-            int y = 80 + (e.date >> 9), mo = (e.date >> 5) & 15, d = e.date & 31;
-            int hh = e.time >> 11, mi = (e.time >> 5) & 63;
-            if (e.attr & DOSATTR_DIR)
-                snprintf(b, sizeof b, "%-8s %-3s    <DIR>      %02d-%02d-%02d  %2d:%02d\n", base.c_str(), ext.c_str(),
-                         y % 100, mo, d, hh, mi);
-            else
-                snprintf(b, sizeof b, "%-8s %-3s %12s  %02d-%02d-%02d  %2d:%02d\n", base.c_str(), ext.c_str(),
-                         fmt_num(e.size).c_str(), y % 100, mo, d, hh, mi);
-            line_out(b);
-        }
-        if (!(e.attr & DOSATTR_DIR)) { files++; total += e.size; }
+    std::string dir = where.dos.substr(0, dos_last_sep(where.dos));
+    if (dir.size() < 3) dir += "\\";
+    std::string name = where.dos.substr(dos_last_sep(where.dos) + 1);
+    if (!l.o.bare) l.line("\n" + volume_line(drive));
+    bool found = l.list(dir, name);
+    if (!found && !l.any) {
+        if (!l.o.bare) l.line(" Directory of " + dir + "\n");
+        errmsg("File not found");
+        return;
     }
-    if (wide && col) line_out("\n");
+    if (l.o.bare) return;
+    char b[96];
+    if (l.o.sub) {
+        l.line("\nTotal files listed:");
+        snprintf(b, sizeof b, "%9u file(s)%11u bytes", (unsigned)l.files, (unsigned)l.bytes);
+        l.line(b);
+    }
     int64_t avail = doscall::free_bytes(drive);
-    char b[128];
-    snprintf(b, sizeof b, "%10d file(s) %14s bytes\n", files, fmt_num(total).c_str());
-    line_out(b);
-    snprintf(b, sizeof b, "%25s bytes free\n", fmt_num(avail < 0 ? 0 : (uint64_t)avail).c_str());
-    line_out(b);
+    snprintf(b, sizeof b, "%28llu bytes free", (unsigned long long)(avail < 0 ? 0 : avail));
+    l.line(b);
+}
+
+void cmd_vol(const std::string& args) {
+    std::string a = trim(args);
+    int drive = dos_current_drive();
+    if (!a.empty()) {
+        if (a.size() != 2 || a[1] != ':' || !isalpha((unsigned char)a[0])) { errmsg("Invalid drive specification"); return; }
+        drive = toupper((unsigned char)a[0]) - 'A';
+        if (!dos_drive_mapped(drive)) { errmsg("Invalid drive specification"); return; }
+    }
+    out("\n" + volume_line(drive) + "\n");
 }
 
 }  // namespace pc98

@@ -150,6 +150,38 @@ std::string expand_percent(const std::string& line, const std::function<std::str
     return o;
 }
 
+namespace {
+
+// A name part (base or extension) made from the source's by a pattern as
+// DOS applies one: "?" takes the source's character at that place, "*" the
+// rest of the source from that place, anything else stands for itself.
+std::string map_part(const std::string& src, const std::string& pat) {
+    std::string o;
+    for (size_t i = 0; i < pat.size(); i++) {
+        if (pat[i] == '*') {
+            if (i < src.size()) o += src.substr(i);
+            break;
+        }
+        if (pat[i] == '?') {
+            if (i < src.size()) o += src[i];
+            continue;
+        }
+        o += pat[i];
+    }
+    return o;
+}
+
+}  // namespace
+
+// (see cmdline.h)
+std::string apply_wild_name(const std::string& src, const std::string& pattern) {
+    size_t sd = src.find('.'), pd = pattern.find('.');
+    std::string sb = src.substr(0, sd), se = sd == std::string::npos ? "" : src.substr(sd + 1);
+    std::string pb = pattern.substr(0, pd), pe = pd == std::string::npos ? "" : pattern.substr(pd + 1);
+    std::string b = map_part(sb, pb), e = map_part(se, pe);
+    return e.empty() ? b : b + "." + e;
+}
+
 std::string replace_all(const std::string& s, const std::string& what, const std::string& with) {
     if (what.empty()) return s;
     std::string o;

@@ -57,6 +57,12 @@ bool command_word(const std::string& line, std::string& word, std::string& args)
 std::string expand_percent(const std::string& line, const std::function<std::string(int)>& arg,
                            const std::function<std::string(const std::string&)>& env, size_t max_len);
 
+// A new file name made from src ("ABC.TXT") by a pattern with wildcards,
+// as DOS applies one to the base name and the extension apart: "?" takes
+// the source's character at that place, "*" the rest of the source from
+// that place, anything else stands for itself ("B*.BAK" gives "BBC.BAK").
+std::string apply_wild_name(const std::string& src, const std::string& pattern);
+
 // Shift-JIS-aware replacement of every occurrence of what by with.
 std::string replace_all(const std::string& s, const std::string& what, const std::string& with);
 

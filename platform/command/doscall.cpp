@@ -46,6 +46,14 @@ uint16_t rename(const std::string& from, const std::string& to) {
     return path_call(0x5600, from, r);
 }
 
+uint16_t create_new(const std::string& path, int& h) {
+    Regs r;
+    r.cx = 0;
+    uint16_t e = path_call(0x5B00, path, r);
+    h = e ? -1 : r.ax;
+    return e;
+}
+
 uint16_t get_attr(const std::string& path, uint8_t& attr) {
     Regs r;
     uint16_t e = path_call(0x4300, path, r);
@@ -223,7 +231,7 @@ char read_key(bool& eof) {
     eof = stdin_is_file() && stdin_at_end();
     if (eof) return 0x1A;
     Regs r;
-    r.ah = 0x08;
+    r.ah = 0x07;  // no Ctrl-C check: a ^C is the interpreter's to read
     int86(0x21, r);
     return (char)r.al;
 }

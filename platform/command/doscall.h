@@ -12,6 +12,8 @@ uint16_t remove(const std::string& path);                          // 41h
 uint16_t rename(const std::string& from, const std::string& to);   // 56h
 uint16_t mkdir(const std::string& path);                           // 39h
 uint16_t rmdir(const std::string& path);                           // 3Ah
+// Creates a file that must not exist yet (5Bh); the handle in h.
+uint16_t create_new(const std::string& path, int& h);
 uint16_t get_attr(const std::string& path, uint8_t& attr);         // 43h 00h
 // Seek (42h): whence 0 start, 1 here, 2 end; the new position in pos.
 uint16_t seek(int h, int32_t off, int whence, uint32_t& pos);
@@ -42,7 +44,7 @@ bool get_break();                                                  // 33h 00h
 void set_break(bool on);                                           // 33h 01h
 
 // Standard input as DOS reads it (so "< file" answers a question): a line
-// (0Ah, without its CR) and one key without echo (08h). eof is set when
+// (0Ah, without its CR) and one key without echo (07h). eof is set when
 // standard input is a file that has run out.
 std::string read_line(size_t max, bool& eof);
 char read_key(bool& eof);

@@ -1,5 +1,6 @@
 // Host programs on an emulated terminal drawn onto the text screen.
 #include "command/hostterm.h"
+#include "command/hostrun.h"
 
 #include <cerrno>
 #include <csignal>
@@ -301,6 +302,7 @@ void draw_hint(int row) {
     unsetenv("PC98_DOS_PATH");
     unsetenv("PC98_DOS_TAIL");
     unsetenv("PC98_DOS_HANDLES");
+    host_exports_apply();
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
         fprintf(stderr, "cannot enter %s: %s\n", cwd.c_str(), strerror(errno));
         _exit(127);
@@ -311,6 +313,68 @@ void draw_hint(int row) {
     execvp(v[0], v.data());
     fprintf(stderr, "%s: %s\n", v[0], strerror(errno));
     _exit(127);
+}
+
+// Whether the program in the terminal's foreground waits for input: blocked
+// in a read, poll or select (its system call, from /proc), or waiting for a
+// child that does. A program that sleeps or computes is busy, not waiting for
+// keys. Where /proc cannot tell, a quiet program counts as waiting.
+#if defined(__x86_64__)
+const long INPUT_CALLS[] = {0, 7, 23, 232, 270, 271, 281};  // read (first) poll select epoll_wait pselect6 ppoll epoll_pwait
+const long CHILD_WAITS[] = {61, 247};                        // wait4 waitid
+#elif defined(__aarch64__)
+const long INPUT_CALLS[] = {63, 72, 73, 22};                 // read (first) pselect6 ppoll epoll_pwait
+const long CHILD_WAITS[] = {260, 95};                        // wait4 waitid
+#else
+const long INPUT_CALLS[] = {-2};
+const long CHILD_WAITS[] = {-2};
+#endif
+
+// 1 waits for input, 0 busy, -1 cannot tell. A read counts only when it
+// reads the terminal (a shell reading its script file is busy).
+int process_waits(pid_t pid, int depth, const std::string& tty) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/syscall", (int)pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return -1;
+    long nr = -1;
+    unsigned long fd = 0;
+    int got = fscanf(f, "%ld %lx", &nr, &fd);
+    fclose(f);
+    if (got < 1) return 0;                                  // "running"
+    if (nr == INPUT_CALLS[0]) {
+        if (got < 2) return 0;
+        char link[64], target[256];
+        snprintf(link, sizeof link, "/proc/%d/fd/%lu", (int)pid, fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        if (n < 0) return -1;
+        return std::string(target, (size_t)n) == tty ? 1 : 0;
+    }
+    for (long c : INPUT_CALLS)
+        if (nr == c) return 1;
+    bool waits_child = false;
+    for (long c : CHILD_WAITS) waits_child |= nr == c;
+    if (!waits_child || depth > 8) return 0;
+    snprintf(path, sizeof path, "/proc/%d/task/%d/children", (int)pid, (int)pid);
+    f = fopen(path, "r");
+    if (!f) return -1;
+    int child, result = 0;
+    while (fscanf(f, "%d", &child) == 1) {
+        int r = process_waits(child, depth + 1, tty);
+        if (r != 0) { result = r; break; }
+    }
+    fclose(f);
+    return result;
+}
+
+bool waits_for_input(int master, const std::string& tty) {
+    // Without /proc's system calls nothing can be told: quiet is waiting.
+    static const bool proc_tells = access("/proc/self/syscall", R_OK) == 0;
+    if (!proc_tells) return true;
+    pid_t pg = tcgetpgrp(master);
+    if (pg <= 0) return false;
+    // A process that went away while it was looked at was busy.
+    return process_waits(pg, 0, tty) == 1;
 }
 
 double mono_s() {
@@ -405,6 +469,8 @@ int run_on_emulated_terminal(const std::vector<std::string>& argv, const std::st
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
     s.master = master;
+    const char* pts = ptsname(master);
+    std::string tty_name = pts ? pts : "";
 
     // What the last row held comes back afterwards.
     uint16_t saved_chars[COLS], saved_attrs[COLS];
@@ -459,7 +525,7 @@ int run_on_emulated_terminal(const std::vector<std::string>& argv, const std::st
         // A program waiting for its input counts as a program polling an
         // empty keyboard (a script's `wait idle` sees it).
         if (got || typed) quiet_since = mono_s();
-        else if (mono_s() - quiet_since > 0.03) mach.input.empty_polls.fetch_add(1);
+        else if (mono_s() - quiet_since > 0.03 && waits_for_input(master, tty_name)) mach.input.empty_polls.fetch_add(1);
         if (!ended && waitpid(pid, &st, WNOHANG) == pid) ended = true;
         if (ended && !got) break;                 // drained; what it left running keeps its own
     }

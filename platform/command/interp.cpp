@@ -69,25 +69,14 @@ struct DosRedir {
 struct HostRedir {
     HostIo io;
     bool apply(const Redirection& r) {
+        // Opened by the DOS, by its rules: a write stays inside its drive.
+        uint16_t err;
         if (!r.in.empty()) {
-            DosPath p;
-            if (dos_resolve(r.in.c_str(), p) != 0 || (!p.exists && !p.device)) {
-                errmsg("File not found - " + upper(r.in));
-                return false;
-            }
-            io.in = open(p.device ? "/dev/null" : p.host.c_str(), O_RDONLY | O_CLOEXEC);
+            io.in = dos_host_fd(r.in.c_str(), 0, err);
             if (io.in < 0) { errmsg("File not found - " + upper(r.in)); return false; }
         }
         if (!r.out.empty()) {
-            DosPath p;
-            if (dos_resolve(r.out.c_str(), p) != 0 || (p.device && p.device_name != "NUL") ||
-                (dos_drive_mapped(p.drive) && machine().dos.readonly[p.drive])) {
-                errmsg("File creation error - " + upper(r.out));
-                undo();
-                return false;
-            }
-            io.out = p.device ? open("/dev/null", O_WRONLY | O_CLOEXEC)
-                              : open(p.host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (r.append ? O_APPEND : O_TRUNC), 0644);
+            io.out = dos_host_fd(r.out.c_str(), r.append ? 2 : 1, err);
             if (io.out < 0) { errmsg("File creation error - " + upper(r.out)); undo(); return false; }
         }
         return true;
@@ -161,7 +150,8 @@ Found find_program(const std::string& name) {
         }
     }
     for (auto& d : dirs) {
-        std::string stem = d.empty() ? name : d + (d.back() == '\\' || d.back() == ':' ? "" : "\\") + name;
+        bool ends_sep = dos_last_sep(d) == d.size() - 1 || d.back() == ':';  // 表 ends in a 5Ch byte
+        std::string stem = d.empty() ? name : d + (ends_sep ? "" : "\\") + name;
         if (!ext.empty()) {
             if (try_file(stem, f)) return f;
             continue;
@@ -187,6 +177,7 @@ void run_host_shell(const std::string& line, const Redirection& r) {
     HostRedir hr;
     if (!hr.apply(r)) return;
     std::string host_line = sjis_to_utf8(line);
+    hr.io.dos_env = &sh.env;  // what SET made is the host program's too
     int code = host_run({"/bin/sh", "-c", host_line}, host_cwd(), hr.io);
     hr.undo();
     if (code < 0) { errmsg("Cannot start the host shell"); return; }

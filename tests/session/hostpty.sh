@@ -21,8 +21,8 @@ dosfile "$WORK/c/MENU/MENU.DAT" \
   "TITLE CN ask" \
   "SUBMENU WT ask a name" \
   "sh ask.sh" \
-  "SUBMENU WT sleep" \
-  "sleep 600" \
+  "SUBMENU WT cat" \
+  "cat" \
   "TITLE CN end" \
   "SUBMENU WT end"
 dosfile "$WORK/c/MENU/FKEY.DAT" "FUNC"

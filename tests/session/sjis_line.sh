@@ -4,7 +4,11 @@
 . "$(dirname "$0")/lib.sh"
 # ポ is 83h 7Ch; ソ is 83h 5Ch.
 printf '@echo off\r\ndate > \203\174touch INJ.TXT\r\nnotaprogram \203\174touch INJ2.TXT\r\nECHO x\203\174y > OUT.TXT\r\n' > "$WORK/c/SJIS.BAT"
+# DATE takes INJ.TXT for a date ("Invalid date") and asks for one: RETURN
+# keeps the date.
 cat > "$WORK/script" <<EOS
+wait idle
+key RETURN
 wait exit
 EOS
 run --script "$WORK/script" -- SJIS.BAT || fail "session ended with $?"

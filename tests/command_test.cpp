@@ -1,0 +1,460 @@
+// The interpreter's internal commands, run in process on a temporary drive
+// as COMMAND /C runs a line: each case the line, the answers on standard
+// input, what the interpreter prints (handles 1 and 2, CR LF as LF) and
+// what the drive holds afterwards. The expected texts are the MS-DOS 5
+// interpreter's wording and layout; the dates are in the country format
+// the session's DOS reports (Japan: year-month-day, 24-hour clock).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "command/clockfmt.h"
+#include "command/cmdline.h"
+#include "command/interp.h"
+#include "platform/hw.h"
+#include "support/temp_drive.h"
+
+using namespace pc98;
+using testsupport::TempDrive;
+
+namespace {
+
+int64_t at(int y, int mo, int d, int h, int mi, int s) {
+    int yy = y - (mo <= 2);
+    int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
+    int64_t yoe = yy - era * 400;
+    int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    return ((days * 24 + h) * 60 + mi) * 60000000LL + s * 1000000LL;
+}
+
+class Interp : public ::testing::Test {
+protected:
+    TempDrive d;
+    std::string io_dir;   // drive Q: holds the captured output and the answers
+
+    void SetUp() override {
+        machine().cfg.host_shell = 0;
+        machine().clock.mode = CLOCK_SIM;
+        clock_set_us(at(1993, 4, 5, 15, 4, 6));  // a Monday
+        d.set_disk_free(1048576);
+        char t[] = "/tmp/cmdioXXXXXX";
+        ASSERT_TRUE(mkdtemp(t));
+        char* real = realpath(t, nullptr);
+        io_dir = real;
+        free(real);
+        ASSERT_TRUE(dos_map_drive(16, io_dir.c_str(), false));
+    }
+    void TearDown() override {
+        dos_unmap_drive(16);
+        std::error_code ec;
+        std::filesystem::remove_all(io_dir, ec);
+    }
+
+    // Runs line as COMMAND /C does with input as its standard input; returns
+    // what it wrote to handles 1 and 2.
+    std::string run(const std::string& line, const std::string& input = "") {
+        FILE* f = fopen((io_dir + "/IN").c_str(), "wb");
+        fwrite(input.data(), 1, input.size(), f);
+        fclose(f);
+        int in = dos_open("Q:\\IN", 0);
+        int o = dos_create("Q:\\OUT");
+        int s0 = dos_dup(0), s1 = dos_dup(1), s2 = dos_dup(2);
+        dos_dup2(in, 0);
+        dos_dup2(o, 1);
+        dos_dup2(o, 2);
+        dos_close(in);
+        dos_close(o);
+        CommandLimits lim;
+        lim.max_lines = 10000;
+        lim.no_programs = true;
+        last_exit = command_main("/C " + line, lim);
+        dos_dup2(s0, 0);
+        dos_dup2(s1, 1);
+        dos_dup2(s2, 2);
+        dos_close(s0);
+        dos_close(s1);
+        dos_close(s2);
+        std::string text = d_read(io_dir + "/OUT"), o2;
+        for (size_t i = 0; i < text.size(); i++)
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) o2 += text[i];
+        return o2;
+    }
+    static std::string d_read(const std::string& path) {
+        std::string s;
+        FILE* f = fopen(path.c_str(), "rb");
+        if (!f) return s;
+        char b[4096];
+        size_t n;
+        while ((n = fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+        fclose(f);
+        return s;
+    }
+    // Names in a directory of C: (sorted), as the host has them.
+    std::string listing(const std::string& rel = "") {
+        std::vector<std::string> v;
+        for (auto& e : std::filesystem::directory_iterator(d.host(rel))) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        std::string o;
+        for (auto& n : v) o += (o.empty() ? "" : " ") + n;
+        return o;
+    }
+    int last_exit = 0;
+};
+
+}  // namespace
+
+// The commands' handlers are reached through one table: every name runs,
+// and a word that is no command and no program is a bad command here.
+TEST_F(Interp, EveryInternalCommandIsKnown) {
+    for (const char* n : {"BREAK", "CALL", "CD", "CHCP", "CHDIR", "CLS", "COPY", "CTTY", "DATE", "DEL", "DIR",
+                          "ECHO", "ERASE", "EXIT", "FOR", "GOTO", "IF", "LH", "LOADHIGH", "MD", "MKDIR", "PATH",
+                          "PAUSE", "PROMPT", "RD", "REM", "REN", "RENAME", "RMDIR", "SET", "SHIFT", "TIME", "TYPE",
+                          "VER", "VERIFY", "VOL"}) {
+        std::string o = run(std::string(n) + " < NUL");
+        EXPECT_EQ(o.find("Bad command or file name"), std::string::npos) << n << ": " << o;
+    }
+    EXPECT_EQ(run("NOSUCH"), "Bad command or file name\n");
+}
+
+TEST_F(Interp, Copy) {
+    auto setup = [&] {
+        std::filesystem::remove_all(d.root());
+        std::filesystem::create_directory(d.root());
+        d.mkdir("SUB");
+        d.write("A.TXT", "alpha\r\n\x1A" "junk");
+        d.write("B.TXT", "beta\r\n");
+        d.write("BIN.DAT", std::string("\x00\x1A\x01", 3));
+    };
+    struct C {
+        const char* line;
+        const char* printed;
+        const char* files;
+    } cases[] = {
+        {"COPY B.TXT C.TXT", "        1 file(s) copied\n", "A.TXT B.TXT BIN.DAT C.TXT SUB"},
+        {"copy b.txt sub", "        1 file(s) copied\n", "A.TXT B.TXT BIN.DAT SUB"},
+        {"COPY *.TXT SUB\\", "A.TXT\nB.TXT\n        2 file(s) copied\n", ""},
+        {"COPY *.TXT *.BAK", "A.TXT\nB.TXT\n        2 file(s) copied\n", "A.BAK A.TXT B.BAK B.TXT BIN.DAT SUB"},
+        {"COPY B.TXT B.TXT", "File cannot be copied onto itself\n        0 file(s) copied\n", ""},
+        {"COPY B.TXT", "File cannot be copied onto itself\n        0 file(s) copied\n", ""},
+        {"COPY NONE.TXT X.TXT", "File not found - NONE.TXT\n        0 file(s) copied\n", "A.TXT B.TXT BIN.DAT SUB"},
+        {"COPY", "Required parameter missing\n        0 file(s) copied\n", ""},
+        {"COPY A.TXT+B.TXT AB.TXT", "A.TXT\nB.TXT\n        1 file(s) copied\n", ""},
+        {"COPY *.TXT ALL.TXT", "A.TXT\nB.TXT\n        1 file(s) copied\n", ""},
+        {"COPY B.TXT /Z C.TXT", "Invalid parameter\n        0 file(s) copied\n", ""},
+        {"COPY B.TXT NUL", "        1 file(s) copied\n", "A.TXT B.TXT BIN.DAT SUB"},
+        {"COPY B.TXT Q:\\NOSUCH\\X", "File creation error\n        0 file(s) copied\n", ""},
+    };
+    for (auto& c : cases) {
+        setup();
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        if (*c.files) EXPECT_EQ(listing(), c.files) << c.line;
+    }
+    // The bytes: a binary copy is whole; concatenation reads ASCII (up to
+    // the first Ctrl-Z) and ends the result with one.
+    setup();
+    run("COPY A.TXT X.TXT");
+    EXPECT_EQ(d.read("X.TXT"), std::string("alpha\r\n\x1A" "junk"));
+    run("COPY A.TXT+B.TXT AB.TXT");
+    EXPECT_EQ(d.read("AB.TXT"), "alpha\r\nbeta\r\n\x1A");
+    run("COPY /B A.TXT+B.TXT ABB.TXT");
+    EXPECT_EQ(d.read("ABB.TXT"), std::string("alpha\r\n\x1A" "junkbeta\r\n"));
+    run("COPY A.TXT /A Y.TXT /B");
+    EXPECT_EQ(d.read("Y.TXT"), "alpha\r\n");
+    run("COPY BIN.DAT /V Z.DAT");
+    EXPECT_EQ(d.read("Z.DAT"), std::string("\x00\x1A\x01", 3));
+    run("COPY A.TXT+B.TXT");  // onto the first: B is appended to A
+    EXPECT_EQ(d.read("A.TXT"), "alpha\r\nbeta\r\n\x1A");
+    run("COPY *.TXT SUB");
+    EXPECT_EQ(d.read("SUB/B.TXT"), "beta\r\n");
+}
+
+TEST_F(Interp, CopyThatFailsLeavesNoPartialFile) {
+    d.write("BIG.DAT", std::string(20000, 'x'));
+    d.write("OLD.DAT", "old");
+    d.set_disk_free(5000);
+    EXPECT_EQ(run("COPY BIG.DAT NEW.DAT"), "Insufficient disk space\n        0 file(s) copied\n");
+    EXPECT_FALSE(d.exists("NEW.DAT"));
+    EXPECT_EQ(run("COPY BIG.DAT OLD.DAT"), "Insufficient disk space\n        0 file(s) copied\n");
+    EXPECT_EQ(d.read("OLD.DAT"), "old");  // the file it would have replaced is kept
+    EXPECT_EQ(listing(), "BIG.DAT OLD.DAT");
+}
+
+TEST_F(Interp, DelAndErase) {
+    auto setup = [&] {
+        std::filesystem::remove_all(d.root());
+        std::filesystem::create_directory(d.root());
+        d.mkdir("SUB");
+        d.write("A.TXT", "a");
+        d.write("B.TXT", "b");
+        d.write("C.DAT", "c");
+        d.write("SUB/S.TXT", "s");
+    };
+    struct C {
+        const char* line;
+        const char* input;
+        const char* printed;
+        const char* files;
+    } cases[] = {
+        {"DEL A.TXT", "", "", "B.TXT C.DAT SUB"},
+        {"erase *.txt", "", "", "C.DAT SUB"},
+        {"DEL NONE.TXT", "", "File not found\n", "A.TXT B.TXT C.DAT SUB"},
+        {"DEL", "", "Required parameter missing\n", ""},
+        {"DEL *.*", "n\r\n", "All files in directory will be deleted!\nAre you sure (Y/N)?", "A.TXT B.TXT C.DAT SUB"},
+        {"DEL *.*", "y\r\n", "All files in directory will be deleted!\nAre you sure (Y/N)?", "SUB"},
+        // An answer that is neither Y nor N asks again.
+        {"DEL *.*", "x\r\ny\r\n", "All files in directory will be deleted!\nAre you sure (Y/N)?Are you sure (Y/N)?", "SUB"},
+        {"DEL /P *.TXT", "yn", "C:\\A.TXT,    Delete (Y/N)?y\nC:\\B.TXT,    Delete (Y/N)?n\n", "B.TXT C.DAT SUB"},
+        {"DEL SUB", "y\r\n", "All files in directory will be deleted!\nAre you sure (Y/N)?", "A.TXT B.TXT C.DAT SUB"},
+        {"DEL A.TXT B.TXT", "", "Too many parameters - B.TXT\n", ""},
+    };
+    for (auto& c : cases) {
+        setup();
+        EXPECT_EQ(run(c.line, c.input), c.printed) << c.line;
+        if (*c.files) EXPECT_EQ(listing(), c.files) << c.line;
+    }
+    setup();
+    run("DEL SUB", "y\r\n");
+    EXPECT_EQ(listing("SUB"), "");
+    setup();
+    chmod(d.host("A.TXT").c_str(), 0444);
+    EXPECT_EQ(run("DEL A.TXT"), "Access denied\n");
+    EXPECT_TRUE(d.exists("A.TXT"));
+}
+
+TEST_F(Interp, RenAndRename) {
+    auto setup = [&] {
+        std::filesystem::remove_all(d.root());
+        std::filesystem::create_directory(d.root());
+        d.mkdir("SUB");
+        d.write("ABC.TXT", "1");
+        d.write("AXY.TXT", "2");
+        d.write("B.DAT", "3");
+        d.write("SUB/S.TXT", "4");
+    };
+    struct C {
+        const char* line;
+        const char* printed;
+        const char* files;
+    } cases[] = {
+        {"REN B.DAT C.DAT", "", "ABC.TXT AXY.TXT C.DAT SUB"},
+        {"rename b.dat c", "", "ABC.TXT AXY.TXT C SUB"},
+        {"REN *.TXT *.BAK", "", "ABC.BAK AXY.BAK B.DAT SUB"},
+        // "*" takes the rest of the old name from its own place: A*.TXT to
+        // B*.TXT turns ABC.TXT into BBC.TXT, as DOS renames.
+        {"REN A*.TXT B*.TXT", "", "B.DAT BBC.TXT BXY.TXT SUB"},
+        {"REN ABC.TXT ?Z?.*", "", "AXY.TXT AZC.TXT B.DAT SUB"},
+        {"REN B.DAT ABC.TXT", "Duplicate file name or file not found\n", "ABC.TXT AXY.TXT B.DAT SUB"},
+        {"REN NONE.DAT X.DAT", "File not found\n", ""},
+        {"REN B.DAT", "Required parameter missing\n", ""},
+        {"REN B.DAT SUB\\B.DAT", "Invalid parameter\n", "ABC.TXT AXY.TXT B.DAT SUB"},
+        {"REN SUB\\S.TXT T.TXT", "", "ABC.TXT AXY.TXT B.DAT SUB"},
+    };
+    for (auto& c : cases) {
+        setup();
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        if (*c.files) EXPECT_EQ(listing(), c.files) << c.line;
+    }
+    EXPECT_EQ(listing("SUB"), "T.TXT");
+}
+
+TEST_F(Interp, MdAndRd) {
+    auto setup = [&] {
+        std::filesystem::remove_all(d.root());
+        std::filesystem::create_directory(d.root());
+        d.mkdir("FULL");
+        d.write("FULL/F.TXT", "f");
+        d.mkdir("EMPTY");
+        d.write("FILE.TXT", "x");
+        dos_chdir("C:\\");
+    };
+    struct C {
+        const char* line;
+        const char* printed;
+        const char* files;
+    } cases[] = {
+        {"MD NEW", "", "EMPTY FILE.TXT FULL NEW"},
+        {"mkdir new", "", "EMPTY FILE.TXT FULL NEW"},
+        {"MD EMPTY", "Unable to create directory\n", ""},
+        {"MD NO\\NEW", "Unable to create directory\n", ""},
+        {"MD", "Required parameter missing\n", ""},
+        {"MD R:\\X", "Invalid drive specification\n", ""},
+        {"RD EMPTY", "", "FILE.TXT FULL"},
+        {"rmdir empty", "", "FILE.TXT FULL"},
+        {"RD FULL", "Invalid path, not directory, or directory not empty\n", "EMPTY FILE.TXT FULL"},
+        {"RD FILE.TXT", "Invalid path, not directory, or directory not empty\n", ""},
+        {"RD NONE", "Invalid path, not directory, or directory not empty\n", ""},
+        {"RD", "Required parameter missing\n", ""},
+        {"CD EMPTY", "", ""},
+    };
+    for (auto& c : cases) {
+        setup();
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        if (*c.files) EXPECT_EQ(listing(), c.files) << c.line;
+    }
+    EXPECT_EQ(run("RD C:\\EMPTY"), "Attempt to remove current directory - C:\\EMPTY\n");
+    dos_chdir("C:\\");
+}
+
+TEST_F(Interp, Type) {
+    d.write("T.TXT", "line one\r\nline two\r\n\x1A" "after");
+    struct C {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        {"TYPE T.TXT", "line one\nline two\n"},   // up to the Ctrl-Z
+        {"TYPE NONE.TXT", "File not found - NONE.TXT\n"},
+        {"TYPE", "Required parameter missing\n"},
+        {"TYPE *.TXT", "Invalid filename or file not found\n"},
+    };
+    for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+}
+
+TEST_F(Interp, SettingsCommands) {
+    struct C {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        {"VERIFY", "VERIFY is off\n"},
+        {"VERIFY ON", ""},
+        {"VERIFY", "VERIFY is on\n"},
+        {"verify off", ""},
+        {"VERIFY MAYBE", "Must specify ON or OFF\n"},
+        {"BREAK", "BREAK is off\n"},
+        {"BREAK ON", ""},
+        {"BREAK", "BREAK is on\n"},
+        {"BREAK OFF", ""},
+        {"CHCP", "Active code page: 932\n"},
+        {"CHCP 932", ""},
+        {"CHCP 437", "Invalid code page\n"},
+        {"CTTY CON", ""},
+        {"CTTY AUX", "CTTY cannot move the console: this DOS has only CON\n"},
+        {"CTTY", "Required parameter missing\n"},
+        {"LH", "Required parameter missing\n"},
+        {"LH NOSUCH", "Bad command or file name\n"},
+        {"VOL", "\n Volume in drive C is DRIVE_C\n"},
+        {"VOL Q:", "\n Volume in drive Q is DRIVE_Q\n"},
+        {"VOL R:", "Invalid drive specification\n"},
+        {"R:", "Invalid drive specification\n"},
+        {"CD R:", "Invalid drive specification\n"},
+        {"CD \\NONE", "Invalid directory\n"},
+    };
+    for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+    EXPECT_FALSE(machine().dos.verify);
+}
+
+TEST_F(Interp, DateAgainstTheSessionClock) {
+    struct C {
+        const char* line;
+        const char* input;
+        const char* printed;
+        int y, m, d;    // the session's date afterwards
+    } cases[] = {
+        {"DATE", "\r\n", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 1993, 4, 5},
+        {"DATE", "94-12-31\r\n", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 1994, 12, 31},
+        {"DATE", "2001/2/3\r\n", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 2001, 2, 3},
+        {"DATE 05-06-07", "", "", 2005, 6, 7},
+        // February 30th does not exist: the DOS refuses it, DATE asks again.
+        {"DATE 93-02-30", "\r\n", "Invalid date\nEnter new date (yy-mm-dd): \n", 1993, 4, 5},
+        {"DATE", "hello\r\n1999-1-1\r\n",
+         "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \nInvalid date\nEnter new date (yy-mm-dd): \n",
+         1999, 1, 1},
+        {"DATE 1979-12-31", "", "Invalid date\nEnter new date (yy-mm-dd): ", 1993, 4, 5},
+    };
+    for (auto& c : cases) {
+        clock_set_us(at(1993, 4, 5, 15, 4, 6));
+        EXPECT_EQ(run(c.line, c.input), c.printed) << c.line;
+        Regs r;
+        r.ah = 0x2A;
+        int86(0x21, r);
+        EXPECT_EQ(r.cx, c.y) << c.line;
+        EXPECT_EQ(r.dh, c.m) << c.line;
+        EXPECT_EQ(r.dl, c.d) << c.line;
+        r.ah = 0x2C;  // the time of day stays
+        int86(0x21, r);
+        EXPECT_EQ(r.ch, 15) << c.line;
+    }
+}
+
+TEST_F(Interp, TimeAgainstTheSessionClock) {
+    struct C {
+        const char* line;
+        const char* input;
+        const char* printed;
+        int h, m, s;    // the session's time afterwards
+    } cases[] = {
+        {"TIME", "\r\n", "Current time is 15:04:06.00\nEnter new time: \n", 15, 4, 6},
+        {"TIME", "9:30\r\n", "Current time is 15:04:06.00\nEnter new time: \n", 9, 30, 0},
+        {"TIME 23:59:58.50", "", "", 23, 59, 58},
+        {"TIME 7p", "", "", 19, 0, 0},
+        {"TIME 12:15a", "", "", 0, 15, 0},
+        {"TIME 24:00", "\r\n", "Invalid time\nEnter new time: \n", 15, 4, 6},
+        {"TIME 10:61", "8.05.09\r\n", "Invalid time\nEnter new time: \n", 8, 5, 9},
+    };
+    for (auto& c : cases) {
+        clock_set_us(at(1993, 4, 5, 15, 4, 6));
+        EXPECT_EQ(run(c.line, c.input), c.printed) << c.line;
+        Regs r;
+        r.ah = 0x2C;
+        int86(0x21, r);
+        EXPECT_EQ(r.ch, c.h) << c.line;
+        EXPECT_EQ(r.cl, c.m) << c.line;
+        EXPECT_EQ(r.dh, c.s) << c.line;
+        r.ah = 0x2A;  // the date stays
+        int86(0x21, r);
+        EXPECT_EQ(r.cx, 1993) << c.line;
+    }
+}
+
+// The other country formats DATE, TIME and DIR know (only Japan's is
+// reported by this DOS).
+TEST(ClockFormat, CountryFormats) {
+    doscall::Country usa, europe, japan;
+    usa.date_format = 0;
+    europe.date_format = 1;
+    europe.date_sep = '.';
+    europe.clock24 = true;
+    japan.date_format = 2;
+    japan.clock24 = true;
+    EXPECT_EQ(format_date(usa, 1993, 4, 5), "04-05-1993");
+    EXPECT_EQ(format_date(europe, 1993, 4, 5), "05.04.1993");
+    EXPECT_EQ(format_date(japan, 1993, 4, 5), "1993-04-05");
+    EXPECT_EQ(format_date(japan, 2003, 4, 5, true), "03-04-05");
+    EXPECT_EQ(date_order(usa), "mm-dd-yy");
+    EXPECT_EQ(date_order(europe), "dd.mm.yy");
+    EXPECT_EQ(format_time(usa, 15, 4, 6, 7), " 3:04:06.07p");
+    EXPECT_EQ(format_time(usa, 0, 4, 6, 7), "12:04:06.07a");
+    EXPECT_EQ(format_time(japan, 9, 4, 6, 7, false), " 9:04");
+    int y, m, dd;
+    ASSERT_TRUE(parse_date(usa, "4/5/93", y, m, dd));
+    EXPECT_EQ(y * 10000 + m * 100 + dd, 19930405);
+    ASSERT_TRUE(parse_date(europe, "5.4.2010", y, m, dd));
+    EXPECT_EQ(y * 10000 + m * 100 + dd, 20100405);
+    EXPECT_FALSE(parse_date(japan, "93-04", y, m, dd));
+    EXPECT_FALSE(parse_date(japan, "93-04-05x", y, m, dd));
+    int h, mi, s, hs;
+    EXPECT_FALSE(parse_time("13p", h, mi, s, hs));
+    EXPECT_FALSE(parse_time("1:2:3:4:5", h, mi, s, hs));
+    EXPECT_FALSE(parse_time("", h, mi, s, hs));
+}
+
+TEST(CommandLine, WildcardNamesAsDosAppliesThem) {
+    struct C {
+        const char* src;
+        const char* pattern;
+        const char* result;
+    } cases[] = {
+        {"ABC.TXT", "*.BAK", "ABC.BAK"},
+        {"ABC.TXT", "B*.TXT", "BBC.TXT"},   // "*" copies from its own place on
+        {"ABC.TXT", "?Z?.*", "AZC.TXT"},
+        {"ABC.TXT", "*.", "ABC"},
+        {"ABC", "*.OLD", "ABC.OLD"},
+        {"A.TXT", "???X.*", "AX.TXT"},      // "?" past the old name's end gives nothing
+        {"README", "NEW", "NEW"},
+    };
+    for (auto& c : cases) EXPECT_EQ(apply_wild_name(c.src, c.pattern), c.result) << c.src << " " << c.pattern;
+}
