@@ -368,6 +368,8 @@ TEST_F(Interp, DateAgainstTheSessionClock) {
         {"DATE", "94-12-31\r\n", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 1994, 12, 31},
         {"DATE", "2001/2/3\r\n", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 2001, 2, 3},
         {"DATE 05-06-07", "", "", 2005, 6, 7},
+        // NUL answers with nothing: the date is shown and kept (the demo menu's entry).
+        {"DATE < NUL", "", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 1993, 4, 5},
         // February 30th does not exist: the DOS refuses it, DATE asks again.
         {"DATE 93-02-30", "\r\n", "Invalid date\nEnter new date (yy-mm-dd): \n", 1993, 4, 5},
         {"DATE", "hello\r\n1999-1-1\r\n",
@@ -400,6 +402,7 @@ TEST_F(Interp, TimeAgainstTheSessionClock) {
         {"TIME", "\r\n", "Current time is 15:04:06.00\nEnter new time: \n", 15, 4, 6},
         {"TIME", "9:30\r\n", "Current time is 15:04:06.00\nEnter new time: \n", 9, 30, 0},
         {"TIME 23:59:58.50", "", "", 23, 59, 58},
+        {"TIME < NUL", "", "Current time is 15:04:06.00\nEnter new time: \n", 15, 4, 6},
         {"TIME 7p", "", "", 19, 0, 0},
         {"TIME 12:15a", "", "", 0, 15, 0},
         {"TIME 24:00", "\r\n", "Invalid time\nEnter new time: \n", 15, 4, 6},
