@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "launcher.h"
-#include "layout.h"
+#include "launcher/launcher.h"
+#include "launcher/layout.h"
 
 namespace pc98 {
 namespace {
