@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "command/clockfmt.h"
@@ -182,6 +183,15 @@ TEST_F(Interp, CopyThatFailsLeavesNoPartialFile) {
     EXPECT_EQ(run("COPY BIG.DAT OLD.DAT"), "Insufficient disk space\n        0 file(s) copied\n");
     EXPECT_EQ(d.read("OLD.DAT"), "old");  // the file it would have replaced is kept
     EXPECT_EQ(listing(), "BIG.DAT OLD.DAT");
+    // A read-only drive takes nothing.
+    // (A directory of its own: a write into the directory of a read-only
+    // drive is refused through every drive that maps it.)
+    std::string ro = io_dir + "/ro";
+    std::filesystem::create_directory(ro);
+    ASSERT_TRUE(dos_map_drive(17, ro.c_str(), true));
+    EXPECT_EQ(run("COPY OLD.DAT R:\\"), "Access denied\n        0 file(s) copied\n");
+    dos_unmap_drive(17);
+    EXPECT_FALSE(std::filesystem::exists(ro + "/OLD.DAT"));
 }
 
 TEST_F(Interp, DelAndErase) {
@@ -457,4 +467,174 @@ TEST(CommandLine, WildcardNamesAsDosAppliesThem) {
         {"README", "NEW", "NEW"},
     };
     for (auto& c : cases) EXPECT_EQ(apply_wild_name(c.src, c.pattern), c.result) << c.src << " " << c.pattern;
+}
+
+namespace {
+
+// A host file or directory given the DOS date and time 1993-04-05 15:04 (as
+// local time, which DOS shows).
+void stamp(const std::string& host) {
+    struct tm t = {};
+    t.tm_year = 93;
+    t.tm_mon = 3;
+    t.tm_mday = 5;
+    t.tm_hour = 15;
+    t.tm_min = 4;
+    t.tm_isdst = -1;
+    struct timespec ts[2];
+    ts[0].tv_sec = ts[1].tv_sec = mktime(&t);
+    ts[0].tv_nsec = ts[1].tv_nsec = 0;
+    utimensat(AT_FDCWD, host.c_str(), ts, 0);
+}
+
+}  // namespace
+
+TEST_F(Interp, Dir) {
+    d.mkdir("SUB");
+    d.mkdir("SUB/DEEP");
+    d.write("ZED.TXT", "hello\r\n");
+    d.write("A.DAT", std::string(12345, 'a'));
+    d.write("README", "r");
+    d.write("SUB/IN.TXT", "in");
+    d.write("SUB/DEEP/X.TXT", "xx");
+    for (const char* f : {"SUB", "SUB/DEEP", "ZED.TXT", "A.DAT", "README", "SUB/IN.TXT", "SUB/DEEP/X.TXT"})
+        stamp(d.host(f));
+    chmod(d.host("README").c_str(), 0444);
+    struct C {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        // The DOS 5 layout: name and extension in columns, the size right
+        // aligned in ten, the date (two-digit year) and time in the
+        // country's format; the totals under it.
+        {"DIR",
+         "\n Volume in drive C is DRIVE_C\n Directory of C:\\\n\n"
+         "A        DAT     12345 93-04-05  15:04\n"
+         "README               1 93-04-05  15:04\n"
+         "SUB          <DIR>     93-04-05  15:04\n"
+         "ZED      TXT         7 93-04-05  15:04\n"
+         "        3 file(s)      12353 bytes\n"
+         "                     1048576 bytes free\n"},
+        {"DIR *.TXT",
+         "\n Volume in drive C is DRIVE_C\n Directory of C:\\\n\n"
+         "ZED      TXT         7 93-04-05  15:04\n"
+         "        1 file(s)          7 bytes\n"
+         "                     1048576 bytes free\n"},
+        {"DIR SUB",
+         "\n Volume in drive C is DRIVE_C\n Directory of C:\\SUB\n\n"
+         ".            <DIR>     93-04-05  15:04\n"
+         "..           <DIR>     93-04-05  15:04\n"
+         "DEEP         <DIR>     93-04-05  15:04\n"
+         "IN       TXT         2 93-04-05  15:04\n"
+         "        1 file(s)          2 bytes\n"
+         "                     1048576 bytes free\n"},
+        {"DIR /B", "A.DAT\nREADME\nSUB\nZED.TXT\n"},
+        {"DIR /B /L", "a.dat\nreadme\nsub\nzed.txt\n"},
+        {"DIR /B /A:-D", "A.DAT\nREADME\nZED.TXT\n"},
+        {"DIR /B /AD", "SUB\n"},
+        {"DIR /B /A:R", "README\n"},
+        {"DIR /B /O:-S", "A.DAT\nZED.TXT\nREADME\nSUB\n"},
+        {"DIR /B /O:E", "README\nSUB\nA.DAT\nZED.TXT\n"},
+        {"DIR /B /OG-N", "SUB\nZED.TXT\nREADME\nA.DAT\n"},
+        {"DIR *.TXT /S /B", "C:\\ZED.TXT\nC:\\SUB\\IN.TXT\nC:\\SUB\\DEEP\\X.TXT\n"},
+        {"DIR *.TXT/S",
+         "\n Volume in drive C is DRIVE_C\n Directory of C:\\\n\n"
+         "ZED      TXT         7 93-04-05  15:04\n"
+         "        1 file(s)          7 bytes\n"
+         "\n Directory of C:\\SUB\n\n"
+         "IN       TXT         2 93-04-05  15:04\n"
+         "        1 file(s)          2 bytes\n"
+         "\n Directory of C:\\SUB\\DEEP\n\n"
+         "X        TXT         2 93-04-05  15:04\n"
+         "        1 file(s)          2 bytes\n"
+         "\nTotal files listed:\n"
+         "        3 file(s)         11 bytes\n"
+         "                     1048576 bytes free\n"},
+        {"DIR /W",
+         "\n Volume in drive C is DRIVE_C\n Directory of C:\\\n\n"
+         "A.DAT           README          [SUB]           ZED.TXT\n"
+         "        3 file(s)      12353 bytes\n"
+         "                     1048576 bytes free\n"},
+        {"DIR NONE.*", "\n Volume in drive C is DRIVE_C\n Directory of C:\\\n\nFile not found\n"},
+        {"DIR /X", "Invalid switch - /X\n"},
+        {"DIR R:", "Invalid drive specification\n"},
+        {"DIR \\NO\\WHERE\\*.*", "Path not found\n"},
+    };
+    for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+    // DIRCMD gives the switches a DIR starts from.
+    d.write("D.BAT", "@SET DIRCMD=/B /L\r\n@DIR *.*\r\n");
+    EXPECT_EQ(run("D"), "a.dat\nd.bat\nreadme\nsub\nzed.txt\n");
+}
+
+TEST_F(Interp, DirPausesEveryScreen) {
+    d.mkdir("MANY");
+    for (int i = 0; i < 30; i++) d.write("MANY/F" + std::to_string(i) + ".TXT", "x");
+    std::string o = run("DIR MANY /P", "ab");
+    // 24 lines of the 25-line screen, the question on the last one.
+    size_t p = o.find("Press any key to continue . . .\n\n(continuing C:\\MANY)\n");
+    ASSERT_NE(p, std::string::npos) << o;
+    EXPECT_EQ(std::count(o.begin(), o.begin() + (long)p, '\n'), 24);
+    EXPECT_EQ(o.find("Press any key", p + 1), std::string::npos);  // 40 lines: one pause
+    EXPECT_NE(o.find("       30 file(s)         30 bytes\n"), std::string::npos) << o;
+}
+
+TEST_F(Interp, For) {
+    d.mkdir("SUB");
+    d.write("SUB/ONE.TXT", "1");
+    d.write("SUB/TWO.TXT", "2");
+    d.write("SUB/X.DAT", "3");
+    d.write("SHOW.BAT", "@ECHO called %1\r\n");
+    d.write("LOOP.BAT",
+            "@ECHO OFF\r\n"
+            "FOR %%F IN (SUB\\*.TXT) DO TYPE %%F\r\n"
+            "FOR %%a IN (x,y;z) DO CALL SHOW %%a\r\n"
+            "ECHO done\r\n");
+    struct C {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        // With echo on (as at the prompt) each command is shown first.
+        {"FOR %F IN (a b) DO ECHO [%F]", "\nC:\\>ECHO [a]\n[a]\n\nC:\\>ECHO [b]\n[b]\n"},
+        {"FOR %F IN (a b c) DO @ECHO [%F]", "[a]\n[b]\n[c]\n"},
+        {"for %x in (SUB\\*.TXT *.BAT) do @echo %x", "SUB\\ONE.TXT\nSUB\\TWO.TXT\nLOOP.BAT\nSHOW.BAT\n"},
+        {"FOR %F IN (NONE*.*) DO ECHO %F", ""},
+        {"FOR %F IN () DO ECHO %F", ""},
+        {"FOR %F IN (a) ECHO %F", "Syntax error\n"},
+        {"FOR F IN (a) DO ECHO F", "Syntax error\n"},
+        {"FOR %F IN a DO ECHO %F", "Syntax error\n"},
+        {"FOR %F IN (a) DO", "Syntax error\n"},
+        {"FOR %F IN (a) DO @FOR %G IN (b) DO ECHO %F%G", "FOR cannot be nested\n"},
+        {"FOR %F IN (a b) DO @ECHO %F > Q:\\FOR.TXT", ""},   // the FOR's output, all of it
+        {"LOOP", "12called x\ncalled y\ncalled z\ndone\n"},
+    };
+    for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+    EXPECT_EQ(d_read(io_dir + "/FOR.TXT"), "a\r\nb\r\n");
+}
+
+TEST_F(Interp, BatchArgumentsAndMessages) {
+    d.write("ARGS.BAT",
+            "@ECHO OFF\r\n"
+            "ECHO [%0] [%1] [%2] [%3] [%4] [%5]\r\n"
+            "SHIFT\r\n"
+            "ECHO [%0] [%1] [%9]\r\n");
+    d.write("JUMP.BAT", "@ECHO OFF\r\nGOTO nowhere\r\nECHO after\r\n");
+    d.write("OUTER.BAT", "@ECHO OFF\r\nCALL JUMP\r\nECHO outer goes on\r\n");
+    d.write("CLOCK.BAT", "@PROMPT $D $T$G\r\nREM x\r\n");
+    struct C {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        // Blanks, tabs, commas, semicolons and equal signs all delimit.
+        {"ARGS a,b;c=d\te", "[ARGS] [a] [b] [c] [d] [e]\n[a] [b] []\n"},
+        {"ARGS \"x y\" ,, z", "[ARGS] [\"x y\"] [z] [] [] []\n[\"x y\"] [z] []\n"},
+        // A label that is not there ends batch processing.
+        {"JUMP", "Label not found\n"},
+        {"OUTER", "Label not found\n"},
+        {"IF", "Syntax error\n"},
+        {"ECHO >", "Syntax error\n"},
+        {"CLOCK", "\n1993-04-05 15:04:06>REM x\n"},   // the prompt's $D and $T: the session's clock
+        {"SHIFT", ""},        // at the prompt: nothing
+        {"GOTO x", ""},
+    };
+    for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
 }

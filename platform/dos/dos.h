@@ -149,7 +149,7 @@ uint16_t dos_first_mcb();
 
 // ---- starting another DOS program ------------------------------------------------
 // Program-start protocol. A DOS program is a host executable whose entry
-// (platform/dos/program_entry.cpp) reads, from its host environment:
+// (runtime/program_entry.cpp) reads, from its host environment:
 //   PC98_MACHINE   the machine file of the session (required)
 //   PC98_DOS_PATH  the program's DOS path, e.g. C:\MENU\PELMO.EXE
 //   PC98_DOS_ENV   the DOS environment, entries separated by '\n'
@@ -204,6 +204,10 @@ int dos_host_fd(const char* dos_path, int how, uint16_t& err);
 // Duplicate handle src onto dst (AH=46h) / get a new copy (AH=45h).
 int dos_dup2(int src, int dst);
 int dos_dup(int src);
+// The host descriptor behind an open file handle (-1 for a device or a
+// handle that is not open): a file opened through the DOS, with all its
+// checks, handed to a host program. The descriptor stays the handle's.
+int dos_handle_host_fd(int h);
 
 // ---- the printer ------------------------------------------------------------------------
 // Prints DOS text as the printer device PRN does: a Ctrl-Z ends it, CR LF

@@ -379,7 +379,7 @@ struct Engine {
             if (child.poll() && text_dump(machine()).find(s.text) == std::string::npos)
                 return failed(s, "wait text: the command line ended without \"" + s.text + "\" on the screen");
             if (timed_out()) return timeout(s, ("wait text: \"" + s.text + "\"").c_str());
-            usleep(2000);
+            sleep_for_news(machine().input.driver_seq.load(), DRIVER_POLLS, 2000);
         }
     }
 
