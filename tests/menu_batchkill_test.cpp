@@ -1,6 +1,6 @@
-// A batch rewrite killed at any moment loses no text: the old batch file is
-// always whole in the batch file or its backup, the new one whole in the
-// batch file or the temporary file.
+// A batch rewrite killed at any moment loses no text and never leaves the
+// batch file missing: the batch file is always there and whole (the old text
+// or the new), the backup whole when it is there.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dos/fault.h"
 #include "screen/tfile.h"
 #include "support/temp_drive.h"
 
@@ -33,19 +34,22 @@ long generation(const testsupport::TempDrive& d, const char* name) {
     return s == batch_text(gen) ? gen : -2;
 }
 
-[[noreturn]] void rewrite_forever(long gen) {
-    for (;; gen++) {
-        tfile_init();
-        if (tfile_open("C:\\MENU.BAT", 2, 1) != 0) _exit(2);
-        std::string text = batch_text(gen);
-        size_t start = 0;
-        for (int k = 0; k < LINES; k++) {
-            size_t end = text.find("\r\n", start);
-            tfile_write(text.substr(start, end - start).c_str(), 1);
-            start = end + 2;
-        }
-        tfile_close_all(0);
+int rewrite(long gen) {
+    tfile_init();
+    if (tfile_open("C:\\MENU.BAT", 2, 1) != 0) return -2;
+    std::string text = batch_text(gen);
+    size_t start = 0;
+    for (int k = 0; k < LINES; k++) {
+        size_t end = text.find("\r\n", start);
+        tfile_write(text.substr(start, end - start).c_str(), 1);
+        start = end + 2;
     }
+    return tfile_close_all(0);
+}
+
+[[noreturn]] void rewrite_forever(long gen) {
+    for (;; gen++)
+        if (rewrite(gen) == -2) _exit(2);
 }
 
 }  // namespace
@@ -65,18 +69,36 @@ TEST(BatchRewrite, KilledAtRandomMomentsLosesNothing) {
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the rewriting child stopped by itself";
 
-        long bat = generation(d, "MENU.BAT"), bak = generation(d, d.exists("MENU.bak") ? "MENU.bak" : "MENU.BAK"), tmp = generation(d, "MENU.$$$");
-        ASSERT_NE(bat, -2) << "round " << round << ": the batch file is not whole";
+        long bat = generation(d, "MENU.BAT"), bak = generation(d, d.exists("MENU.bak") ? "MENU.bak" : "MENU.BAK");
+        ASSERT_GE(bat, 0) << "round " << round << (bat == -1 ? ": the batch file is missing" : ": the batch file is not whole");
         ASSERT_NE(bak, -2) << "round " << round << ": the backup is not whole";
-        ASSERT_TRUE(bat >= 0 || bak >= 0) << "round " << round << ": the old batch text is lost";
-        // Killed between the commit's two renames: the new text is whole in
-        // the temporary file. (A rewrite that starts with the batch file
-        // already gone leaves the older text in the backup.)
-        if (bat < 0 && prev_bat >= 0) {
-            ASSERT_GE(tmp, 0) << "round " << round << ": batch file gone and no whole new text";
-        }
+        ASSERT_GE(bat, prev_bat) << "round " << round << ": an older text came back";
         prev_bat = bat;
     }
+}
+
+// The moment between the commit's two renames, hit exactly: the process is
+// killed right after the batch file was renamed to its backup name. The
+// batch file is still there with the old text, and the next commit works.
+TEST(BatchRewrite, KilledBetweenTheCommitsRenamesKeepsTheBatchFile) {
+    testsupport::TempDrive d;
+    d.write("MENU.BAT", batch_text(1));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        pc98::dos_fault_set(pc98::DosOp::Rename, "MENU.BAT", pc98::DOS_FAULT_KILL);
+        rewrite(2);
+        _exit(0);  // not reached: the rename ends the process
+    }
+    int status;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(generation(d, "MENU.BAT"), 1);
+    EXPECT_EQ(generation(d, "MENU.$$$"), 2);
+    EXPECT_EQ(rewrite(3), 0);
+    EXPECT_EQ(generation(d, "MENU.BAT"), 3);
+    EXPECT_EQ(generation(d, "MENU.BAK"), 1);
+    EXPECT_FALSE(d.exists("MENU.$$$"));
 }
 
 // A commit that finds the batch file gone (an earlier commit was cut short

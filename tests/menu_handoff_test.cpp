@@ -1,5 +1,6 @@
 // The batch hand-off: the forms of the batch file, the function-key marks,
 // the line mode for what runs next, and the clean-up.
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/handoff.h"
 #include "menudata/menudata.h"
 #include "dos/dos.h"
+#include "dos/fault.h"
 #include "platform/hw.h"
 
 namespace {
@@ -166,6 +168,77 @@ TEST_F(Handoff, BatchFileThatCannotBeRewrittenIsLeftAsItWas)
     pc98::dos_set_disk_free(2, -1);
     EXPECT_EQ(lines("C:\\MENU.BAT"), (Lines{"@echo off", "PELMO.EXE"}));
     EXPECT_FALSE(exists("C:\\MENU.$$$"));
+}
+
+// A disk that fills while the menu is up (the entry just run filled it): a
+// quit still ends the cycle, and a hand-off that cannot be written leaves no
+// commands of an earlier hand-off to run again.
+TEST_F(Handoff, FullDiskQuitEndsTheCycleAndLeavesNoStaleCommands)
+{
+    const Lines QUIT = {"@echo off", "PELMO.EXE"};
+    ASSERT_EQ(handoff_entry(1), 0);
+    drive->set_disk_free(0);
+    EXPECT_EQ(batch_quit(), 0);
+    EXPECT_EQ(lines("C:\\MENU.BAT"), QUIT);
+    EXPECT_FALSE(exists("C:\\MENU.$$$"));
+
+    drive->set_disk_free(-1);
+    ASSERT_EQ(handoff_entry(1), 0);
+    drive->set_disk_free(0);
+    EXPECT_EQ(handoff_entry(4), -1);  // reported, so the menu stays up
+    EXPECT_EQ(lines("C:\\MENU.BAT"), QUIT);
+    EXPECT_FALSE(exists("C:\\MENU.$$$"));
+
+    drive->set_disk_free(-1);
+    ASSERT_EQ(handoff_entry(1), 0);
+    drive->set_disk_free(0);
+    fkey_pressed = 0x6200;
+    handoff_fkey();
+    EXPECT_EQ(lines("C:\\MENU.BAT"), QUIT);
+}
+
+// A failing disk at each step of the rewrite: the batch file is afterwards
+// one of its valid forms (the new one, or the quit form when the new one
+// could not be written), never the older hand-off, and the remembered item
+// is one valid byte or reads as item 1.
+TEST_F(Handoff, FailingDiskLeavesEveryWrittenFileInAValidForm)
+{
+    using pc98::DosOp;
+    const Lines QUIT = {"@echo off", "PELMO.EXE"};
+    struct { DosOp op; const char* name; int err; const char* why; } cases[] = {
+        {DosOp::Write, "MENU.$$$", ENOSPC, "full disk while the lines go out"},
+        {DosOp::Write, "MENU.$$$", EIO, "I/O error on write"},
+        {DosOp::Create, "MENU.$$$", EACCES, "the temporary file cannot be made"},
+        {DosOp::Create, "MENU.$$$", EIO, "I/O error on create"},
+        {DosOp::Rename, "MENU.$$$", EACCES, "the commit's last rename fails"},
+        {DosOp::Rename, "MENU.BAT", EIO, "the rename to the backup fails"},
+        {DosOp::Create, "MENU.MEM", ENOSPC, "the remembered item cannot be made"},
+        {DosOp::Write, "MENU.MEM", ENOSPC, "the remembered item's byte does not fit"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        pc98::dos_fault_clear();
+        ASSERT_EQ(handoff_entry(1), 0);
+        remembered_item = 7;
+        remembered_item_write();
+        pc98::dos_fault_set(c.op, c.name, c.err);
+        int r = handoff_entry(4);
+        remembered_item = 9;
+        remembered_item_write();
+        pc98::dos_fault_clear();
+        Lines now = lines("C:\\MENU.BAT");
+        if (r == 0) {
+            EXPECT_EQ(now, form({"ECHO LAST"}));
+        } else {
+            EXPECT_EQ(now, QUIT);
+        }
+        EXPECT_FALSE(exists("C:\\MENU.$$$"));
+        remembered_item_read();
+        EXPECT_TRUE(remembered_item == 9 || remembered_item == 7 || remembered_item == 1) << remembered_item;
+        // And the next hand-off works.
+        EXPECT_EQ(handoff_entry(1), 0);
+        EXPECT_EQ(lines("C:\\MENU.BAT"), form({"CD \\X", "GAME.EXE /X"}));
+    }
 }
 
 class LineMode : public Handoff {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "dosbuf.h"
 #include "platform/crt.h"
 
 uint16_t tfile_read_limit = 1024;
@@ -148,4 +149,77 @@ int32_t tfile_size(int slot) {
     long pos = crt::ftell(f);
     if (crt::fseek(f, 0, 0) != 0) return 0;
     return pos > 0 ? (int32_t)pos : 0;
+}
+
+// ---- rewriting in place ----------------------------------------------------------------
+
+namespace {
+
+// One DOS handle call on the far buffer b: read (3Fh) or write (40h) n bytes
+// at the file's position; the count done, or -1.
+int handle_io(uint8_t fn, int h, const FarBuf& b, uint16_t n) {
+    Regs r;
+    r.ah = fn;
+    r.bx = (uint16_t)h;
+    r.cx = n;
+    r.ds = b.seg;
+    r.dx = b.off;
+    dos_call(r);
+    return r.carry() ? -1 : r.ax;
+}
+
+bool handle_seek(int h, uint16_t pos) {
+    Regs r;
+    r.ax = 0x4200;
+    r.bx = (uint16_t)h;
+    r.cx = 0;
+    r.dx = pos;
+    dos_call(r);
+    return !r.carry();
+}
+
+// Writes n bytes of b at pos and cuts the file there (a write of no bytes
+// sets the end); true when all of it went to the disk.
+bool write_at_and_cut(int h, const FarBuf& b, uint16_t n, uint16_t pos) {
+    return handle_seek(h, pos) && handle_io(0x40, h, b, n) == n && handle_io(0x40, h, b, 0) == 0;
+}
+
+}  // namespace
+
+int tfile_overwrite(const char* name, const char* text) {
+    constexpr uint16_t MAX = 2048;
+    size_t len = strlen(text);
+    if (len > MAX) return -1;
+    FarBuf fname = farbuf_string(name);
+    FarBuf old = farbuf_new(MAX + 1);
+    FarBuf now = farbuf_string(text);
+    int result = -1;
+    Regs r;
+    r.ax = 0x3D02;  // open for reading and writing
+    r.ds = fname.seg;
+    r.dx = fname.off;
+    if (fname && old && now) dos_call(r);
+    if (fname && old && now && !r.carry()) {
+        int h = r.ax;
+        // The old bytes are kept to put back: the whole file when it is
+        // short enough, else nothing is changed.
+        int had = handle_io(0x3F, h, old, MAX + 1);
+        uint8_t* p = far_ptr(old.seg, old.off, MAX + 1);
+        if (had >= (int)len && p && memcmp(p, text, len) == 0) {
+            // The text is there already (every batch form starts with the
+            // same two lines): cutting the file is all, and it is one step.
+            if (handle_seek(h, (uint16_t)len) && handle_io(0x40, h, now, 0) == 0) result = 0;
+        } else if (had >= 0 && had <= MAX) {
+            if (write_at_and_cut(h, now, (uint16_t)len, 0)) result = 0;
+            else write_at_and_cut(h, old, (uint16_t)had, 0);
+        }
+        Regs c;
+        c.ah = 0x3E;
+        c.bx = (uint16_t)h;
+        dos_call(c);
+    }
+    farbuf_free(now);
+    farbuf_free(old);
+    farbuf_free(fname);
+    return result;
 }

@@ -97,12 +97,12 @@ static int batch_close(int slot) {
         return -1;
     }
     int r = tfile_close(0, slot);
-    if (r != 0 && !file_exists(cfg.bat_file)) {
+    if (r != 0) {
         char bak[40], tmp[40];
         name_with(bak, sizeof bak, cfg.bat_file, "bak");
         name_with(tmp, sizeof tmp, cfg.bat_file, "$$$");
-        crt::rename(bak, cfg.bat_file);
-        crt::remove(tmp);
+        if (!file_exists(cfg.bat_file)) crt::rename(bak, cfg.bat_file);
+        crt::remove(tmp);  // the text that did not make it: nothing runs it
     }
     return r == 0 ? 0 : -1;
 }
@@ -112,6 +112,15 @@ static void batch_head(int slot) {
     batch_line("PELMO.EXE", slot);
 }
 
+// The quit form as it lies on the disk. It is also the start of every other
+// form, so a batch file the menu wrote can always be cut back to it in place,
+// without a free byte on the disk.
+static const char QUIT_FORM[] = "@echo off\r\nPELMO.EXE\r\n";
+
+// After a rewrite that could not be written: the batch file is cut back to
+// the quit form, so that no command of an earlier hand-off runs again.
+static void batch_drop_commands() { tfile_overwrite(cfg.bat_file, QUIT_FORM); }
+
 int batch_quit() {
     int r = -1;
     if (batch_open(1)) {
@@ -119,6 +128,7 @@ int batch_quit() {
         r = batch_close(1);
     }
     tfile_close_all(0);
+    if (r != 0) r = tfile_overwrite(cfg.bat_file, QUIT_FORM);
     return r;
 }
 
@@ -131,6 +141,14 @@ int batch_restart() {
         r = batch_close(1);
     }
     tfile_close(0, 1);
+    if (r != 0) {
+        // In place when the old file has room for it; else the quit form
+        // (the menu then ends instead of coming back).
+        char form[80];
+        snprintf(form, sizeof form, "%s%s\r\n", QUIT_FORM, cfg.bat_file);
+        r = tfile_overwrite(cfg.bat_file, form);
+        if (r != 0) batch_drop_commands();
+    }
     return r;
 }
 
@@ -189,6 +207,7 @@ int handoff_entry(int g) {
         r = batch_close(3);
     }
     tfile_close_all(0);
+    if (r != 0) batch_drop_commands();
     return r;
 }
 
@@ -200,18 +219,21 @@ int fkey_key_number(uint16_t key) {
     return 0;
 }
 
-void fkey_mark(int k) {
+// The key's label place: a panel (style 1 sunken, 0 raised) filled with colour.
+static void fkey_panel(int k, int style, int colour) {
     if (k < 1 || k > 30) return;
     int p = (k - 1) % 10 + 1;
     if (p <= 5) {
-        gpanel(56 * p - 26, 384, 56 * p + 26, 399, 1, 0);
-        gbox_fill(56 * p - 24, 386, 56 * p + 24, 397, 1);
+        gpanel(56 * p - 26, 384, 56 * p + 26, 399, style, 0);
+        gbox_fill(56 * p - 24, 386, 56 * p + 24, 397, colour);
     } else {
         int q = p - 5;
-        gpanel(56 * q + 278, 384, 56 * q + 330, 399, 1, 0);
-        gbox_fill(56 * q + 280, 386, 56 * q + 328, 397, 1);
+        gpanel(56 * q + 278, 384, 56 * q + 330, 399, style, 0);
+        gbox_fill(56 * q + 280, 386, 56 * q + 328, 397, colour);
     }
 }
+
+void fkey_mark(int k) { fkey_panel(k, 1, 1); }
 
 int handoff_fkey() {
     bool src = tfile_open(cfg.func_dat, 1, 1) == 0;
@@ -233,14 +255,20 @@ int handoff_fkey() {
         last_key = CMD_RESTART;
         return 1;
     }
+    int r = -1;
     if (bat) {
         batch_head(3);
         batch_line("MOVBAT /U >NUL", 3);
         commands_copy(src && k > 0, start, end, false);
         batch_tail(3);
-        batch_close(3);
+        r = batch_close(3);
     }
     tfile_close_all(0);
+    if (r != 0) {
+        batch_drop_commands();
+        fkey_panel(k, 0, 2);  // the menu stays: the label as the main screen has it
+        return -1;
+    }
     return 0;
 }
 
@@ -340,18 +368,55 @@ void exit_cleanup() {
 
 // ---- the exit dispatcher --------------------------------------------------------------------
 
-void exit_dispatch(int global_entry) {
+// A quit is done when the batch file ends after the menu, whether the menu
+// wrote that just now or it already was so (a write-protected disk).
+static bool batch_is_quit_form() {
+    bool quit = false;
+    if (tfile_open(cfg.bat_file, 1, 1) == 0) {
+        static char l1[128], l2[128];
+        quit = line_read(l1, 1) == 0 && line_read(l2, 1) == 0 && line_read(line_buf, 1) != 0 &&
+               strcmp(l1, "@echo off") == 0 && strcmp(l2, "PELMO.EXE") == 0;
+    }
+    tfile_close(0, 1);
+    return quit;
+}
+
+// Nothing could be written: the menu says so and stays up.
+static void batch_not_written() {
+    // "バッチファイルに書き込めません": the batch file cannot be written
+    ask_yes_no(0, 0, 0, VERSION_LINE,
+               "\x83\x6F\x83\x62\x83\x60\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xC9"
+               "\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1", 2);
+}
+
+int exit_dispatch(int global_entry) {
     for (;;) {
         remembered_item_write();
         switch (last_key) {
-        case KEY_ESC: batch_quit(); break;
-        case KEY_K: return;
-        case CMD_RUN_ENTRY: handoff_entry(global_entry); break;
-        case CMD_RUN_FKEY:
-            if (handoff_fkey()) continue;  // the editor ran: write the restart form
+        case KEY_ESC:
+            if (batch_quit() != 0 && !batch_is_quit_form()) {
+                batch_not_written();
+                return 1;
+            }
             break;
+        case KEY_K: return 0;
+        case CMD_RUN_ENTRY:
+            if (handoff_entry(global_entry) != 0) {
+                batch_not_written();
+                return 1;
+            }
+            break;
+        case CMD_RUN_FKEY: {
+            int r = handoff_fkey();
+            if (r == 1) continue;  // the editor ran: write the restart form
+            if (r != 0) {
+                batch_not_written();
+                return 1;
+            }
+            break;
+        }
         case CMD_RESTART: batch_restart(); break;
-        default: return;
+        default: return 0;
         }
         exit_cleanup();
     }

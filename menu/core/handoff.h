@@ -6,8 +6,10 @@
 
 void remembered_item_read();
 void remembered_item_write();
-// Exit dispatcher: for last_key KEY_K it returns; otherwise it ends the program.
-void exit_dispatch(int global_entry);
+// Exit dispatcher: it ends the program after a hand-off; returns 0 for
+// last_key KEY_K (and keys it does not know), 1 when the batch file could not
+// be written: the user has been told and the menu goes on.
+int exit_dispatch(int global_entry);
 void run_external(const char* line);   // close slots, screen_leave, lines_30, system()
 void screen_leave();
 void lines_25();
@@ -16,7 +18,7 @@ void lines_30();
 int batch_quit();                      // the two-line form; 0, or -1 when left as it was
 int batch_restart();                   // "DASUK /GCLS", then the restart form
 int handoff_entry(int global_entry);   // the entry's commands into the batch file
-int handoff_fkey();                    // 1: K prompt path ran the editor, last_key = CMD_RESTART
+int handoff_fkey();                    // 1: K prompt path ran the editor, last_key = CMD_RESTART; -1 not written
 int fkey_key_number(uint16_t key);     // 1-30 from the scan code, 0 for none
 void fkey_mark(int key_number);        // the key's label panel drawn sunken
 void work_files_delete();

@@ -81,8 +81,10 @@ static void fkey_prompt() {
             // editor at the key's line and restarts.
             fkey_pressed = k;
             last_key = CMD_RUN_FKEY;
-            exit_dispatch(0);
-            crt::exit(0);
+            if (exit_dispatch(0) == 0) crt::exit(0);
+            text_clear(59, 24, 76, 24);
+            fkey_labels_show(0);
+            return;
         }
         text_clear(59, 24, 76, 24);
         last_key = KEY_K;
@@ -189,14 +191,15 @@ static void submenu() {
         restart();
     case KEY_F1:
         last_key = CMD_RUN_FKEY;
-        exit_dispatch(0);
-        crt::exit(0);
+        if (exit_dispatch(0) == 0) crt::exit(0);
+        fkey_labels_show(0);
+        return;
     default:
         if (r >= 1 && (int)r <= entry_count) {
             entry_mark(r);
             last_key = CMD_RUN_ENTRY;
-            exit_dispatch(r + entry_offset);
-            crt::exit(0);
+            if (exit_dispatch(r + entry_offset) == 0) crt::exit(0);
+            return;
         }
         // ESC, and anything that names no entry
         remembered_item_write();
@@ -221,8 +224,8 @@ static Next command(uint16_t r) {
     switch (r) {
     case KEY_ESC:
         last_key = KEY_ESC;
-        exit_dispatch(0);
-        crt::exit(0);
+        if (exit_dispatch(0) == 0) crt::exit(0);
+        return SELECTION;
     case KEY_TAB:
         edit_at(cfg.menu_dat, work_line_value("name7.dat", remembered_item));
     case KEY_W:
@@ -264,8 +267,9 @@ static Next command(uint16_t r) {
         return SELECTION;
     case KEY_F1:
         last_key = CMD_RUN_FKEY;
-        exit_dispatch(0);
-        crt::exit(0);
+        if (exit_dispatch(0) == 0) crt::exit(0);
+        fkey_labels_show(0);
+        return SELECTION;
     default:
         if (r >= 1 && (int)r <= item_count) submenu();
         return SELECTION;

@@ -254,9 +254,9 @@ void cmd_dir(const std::string& args) {
     if (rc == DOSERR_INVALID_DRIVE) { errmsg("Invalid drive specification"); return; }
     if (rc) { errmsg("Path not found"); return; }
     int drive = where.drive >= 0 ? where.drive : dos_current_drive();
-    std::string dir = where.dos.substr(0, where.dos.rfind('\\'));
+    std::string dir = where.dos.substr(0, dos_last_sep(where.dos));
     if (dir.size() < 3) dir += "\\";
-    std::string name = where.dos.substr(where.dos.rfind('\\') + 1);
+    std::string name = where.dos.substr(dos_last_sep(where.dos) + 1);
     if (!l.o.bare) l.line("\n" + volume_line(drive));
     bool found = l.list(dir, name);
     if (!found && !l.any) {

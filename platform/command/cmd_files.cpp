@@ -177,7 +177,7 @@ CopyError copy_into(const std::vector<std::pair<std::string, char>>& srcs, const
         out_h = dos_open(dest.c_str(), 1);
         if (out_h < 0) return CopyError::CreateFailed;
     } else {
-        std::string dir = dp.dos.substr(0, dp.dos.rfind('\\') + 1);
+        std::string dir = dp.dos.substr(0, dos_last_sep(dp.dos) + 1);
         for (int n = 0; n < 1000 && out_h < 0; n++) {
             char b[16];
             snprintf(b, sizeof b, "~COPY%03d.$$$", n);

@@ -121,6 +121,9 @@ std::vector<char*> cargv(const std::vector<std::string>& argv) {
     return v;
 }
 
+// Set before the fork: the DOS variables the next host program gets.
+std::vector<std::string> g_exports;
+
 [[noreturn]] void child_exec(const std::vector<std::string>& argv, const std::string& cwd, pid_t parent) {
     // A host program started from the session ends with it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -135,6 +138,7 @@ std::vector<char*> cargv(const std::vector<std::string>& argv) {
     unsetenv("PC98_DOS_PATH");
     unsetenv("PC98_DOS_TAIL");
     unsetenv("PC98_DOS_HANDLES");
+    host_exports_apply();
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
         fprintf(stderr, "cannot enter %s: %s\n", cwd.c_str(), strerror(errno));
         _exit(127);
@@ -415,8 +419,27 @@ bool host_in_path(const char* name) {
     return false;
 }
 
+std::vector<std::string> host_exports(const std::vector<std::string>& dos_env) {
+    static const char* const KEEP_HOST[] = {"PATH", "COMSPEC", "TMP", "TEMP", "PROMPT"};
+    std::vector<std::string> out;
+    for (const std::string& e : dos_env) {
+        size_t eq = e.find('=');
+        if (eq == std::string::npos || eq == 0) continue;
+        std::string name = e.substr(0, eq);
+        bool keep = name.compare(0, 5, "PC98_") == 0;
+        for (const char* k : KEEP_HOST) keep |= name == k;
+        if (!keep) out.push_back(sjis_to_utf8(name) + "=" + sjis_to_utf8(e.substr(eq + 1)));
+    }
+    return out;
+}
+
+void host_exports_apply() {
+    for (std::string& e : g_exports) putenv(e.data());
+}
+
 int host_run(const std::vector<std::string>& argv, const std::string& cwd, const HostIo& io, bool needs_terminal) {
     if (argv.empty()) return -1;
+    g_exports = host_exports(io.dos_env ? *io.dos_env : machine_ready() ? dos_environment() : std::vector<std::string>());
     uint8_t fe = machine_ready() ? machine().session.frontend : 0;
     if (fe == 1 && isatty(0)) return run_handed_over(argv, cwd, io, 0);
     // The window, and a scripted headless session: the program gets a

@@ -16,7 +16,19 @@ namespace pc98 {
 struct HostIo {
     int in = -1;    // host descriptor for the program's standard input (-1: default)
     int out = -1;   // for its standard output (-1: default)
+    // The DOS environment the program gets ("NAME=VALUE"); nullptr: the
+    // running DOS program's own.
+    const std::vector<std::string>* dos_env = nullptr;
 };
+
+// What of a DOS environment a host program gets, as host "NAME=VALUE"
+// entries: every variable, its value from Shift-JIS to UTF-8, except those
+// whose DOS meaning would break the host's (PATH, COMSPEC, TMP, TEMP,
+// PROMPT) and the session's own PC98_ variables.
+std::vector<std::string> host_exports(const std::vector<std::string>& dos_env);
+// In the child, just before its exec: puts the exports host_run worked out
+// for this program into the environment.
+void host_exports_apply();
 
 // Runs argv[0] (searched in the host PATH) with the arguments in the host
 // directory cwd. needs_terminal: a program that cannot work without one (an

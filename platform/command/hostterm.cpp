@@ -1,5 +1,6 @@
 // Host programs on an emulated terminal drawn onto the text screen.
 #include "command/hostterm.h"
+#include "command/hostrun.h"
 
 #include <cerrno>
 #include <csignal>
@@ -301,6 +302,7 @@ void draw_hint(int row) {
     unsetenv("PC98_DOS_PATH");
     unsetenv("PC98_DOS_TAIL");
     unsetenv("PC98_DOS_HANDLES");
+    host_exports_apply();
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
         fprintf(stderr, "cannot enter %s: %s\n", cwd.c_str(), strerror(errno));
         _exit(127);

@@ -65,45 +65,18 @@ struct DosRedir {
     }
 };
 
-// The same files for host programs: opened through the DOS (so its checks
-// on names, drives and links apply), then handed over as host descriptors.
-// The NUL device is /dev/null; another device is refused.
+// The same files as host descriptors, for host programs.
 struct HostRedir {
     HostIo io;
-    static int host_copy(int h) {
-        int fd = dos_handle_host_fd(h);
-        int c = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
-        dos_close(h);
-        return c;
-    }
-    static bool is_device(const std::string& name, std::string& dev) {
-        DosPath p;
-        if (dos_resolve(name.c_str(), p) != 0 || !p.device) return false;
-        dev = p.device_name;
-        return true;
-    }
     bool apply(const Redirection& r) {
-        std::string dev;
+        // Opened by the DOS, by its rules: a write stays inside its drive.
+        uint16_t err;
         if (!r.in.empty()) {
-            if (is_device(r.in, dev)) io.in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-            else {
-                int h = dos_open(r.in.c_str(), 0);
-                io.in = h >= 0 ? host_copy(h) : -1;
-            }
+            io.in = dos_host_fd(r.in.c_str(), 0, err);
             if (io.in < 0) { errmsg("File not found - " + upper(r.in)); return false; }
         }
         if (!r.out.empty()) {
-            if (is_device(r.out, dev)) {
-                io.out = dev == "NUL" ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
-            } else {
-                int h = -1;
-                if (r.append) {
-                    h = dos_open(r.out.c_str(), 1);
-                    if (h >= 0) dos_seek_end(h);
-                }
-                if (h < 0) h = dos_create(r.out.c_str());
-                io.out = h >= 0 ? host_copy(h) : -1;
-            }
+            io.out = dos_host_fd(r.out.c_str(), r.append ? 2 : 1, err);
             if (io.out < 0) { errmsg("File creation error - " + upper(r.out)); undo(); return false; }
         }
         return true;
@@ -177,7 +150,8 @@ Found find_program(const std::string& name) {
         }
     }
     for (auto& d : dirs) {
-        std::string stem = d.empty() ? name : d + (d.back() == '\\' || d.back() == ':' ? "" : "\\") + name;
+        bool ends_sep = dos_last_sep(d) == d.size() - 1 || d.back() == ':';  // 表 ends in a 5Ch byte
+        std::string stem = d.empty() ? name : d + (ends_sep ? "" : "\\") + name;
         if (!ext.empty()) {
             if (try_file(stem, f)) return f;
             continue;
@@ -203,6 +177,7 @@ void run_host_shell(const std::string& line, const Redirection& r) {
     HostRedir hr;
     if (!hr.apply(r)) return;
     std::string host_line = sjis_to_utf8(line);
+    hr.io.dos_env = &sh.env;  // what SET made is the host program's too
     int code = host_run({"/bin/sh", "-c", host_line}, host_cwd(), hr.io);
     hr.undo();
     if (code < 0) { errmsg("Cannot start the host shell"); return; }

@@ -92,7 +92,9 @@ struct FrontOptions {
     int frames = -1;  // tty: -1 from the locale (CJK locales -> 1), 0 box-drawing, 1 one-cell '+' '-' '|'
 };
 
-// SDL2 built in and a display there.
+// Where the window front end's module is (the launcher's layout says).
+void frontend_window_module(const std::string& path);
+// The window module there and loadable, and a display there.
 bool window_available();
 
 // Runs the front end until should_stop() returns true (the session ended) or
@@ -115,5 +117,8 @@ bool window_available();
 // to the path in the environment variable PC98_WINDOW_SHOT whenever the file
 // of that path + ".req" appears (the request file is then removed).
 int frontend_run(FrontKind kind, const FrontOptions& opt, const std::function<bool()>& should_stop);
+// The signal (SIGINT, SIGTERM, SIGHUP) that ended the last frontend_run, 0
+// when none did.
+int frontend_stop_signal(FrontKind kind);
 
 }  // namespace pc98

@@ -9,12 +9,14 @@
 namespace pc98 {
 
 int tty_run(const FrontOptions& opt, const std::function<bool()>& should_stop);
+int tty_stop_signal();  // the signal that ended the last run, 0 when none
 // The terminal front end on the given terminal (tests: a pseudo-terminal);
 // in_fd < 0 takes standard input/output when they are a terminal, else /dev/tty.
 int tty_run_on(int in_fd, int out_fd, const FrontOptions& opt, const std::function<bool()>& should_stop);
 #ifdef PC98_HAVE_SDL2
 bool window_probe();
 int window_run(const FrontOptions& opt, const std::function<bool()>& should_stop);
+int window_stop_signal();
 #endif
 
 // The graphics layer with the mouse pointer, without the text layer

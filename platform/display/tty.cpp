@@ -1174,6 +1174,8 @@ int tty_run_on(int in_fd, int out_fd, const FrontOptions& opt, const std::functi
     return tty.run(should_stop);
 }
 
+int tty_stop_signal() { return g_stop_signal; }
+
 int tty_run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
     return tty_run_on(-1, -1, opt, should_stop);
 }

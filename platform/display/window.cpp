@@ -516,6 +516,8 @@ bool window_probe() {
     return true;
 }
 
+int window_stop_signal() { return g_window_signal; }
+
 int window_run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
     WindowSignals signals;
     Window w(opt);

@@ -75,8 +75,8 @@ struct DosPath {
     std::string host;       // host path; for a missing last component, the name in upper case
     bool exists = false;    // the last component exists on the host
     bool is_dir = false;
-    bool device = false;    // a DOS device name (NUL, CON)
-    std::string device_name;// "NUL" or "CON" when device
+    bool device = false;    // a DOS device name (NUL, CON, PRN, AUX, LPT1-3, COM1-4, CLOCK$)
+    std::string device_name;// its name in upper case when device
     bool wild = false;      // the last component has * or ? (a search pattern; exists = false)
 };
 // Returns 0 or a DosError: DOSERR_INVALID_DRIVE (drive not mapped),
@@ -88,6 +88,9 @@ uint16_t dos_resolve(const char* dos_path, DosPath& out);
 // Shorthand: the host path of an existing file or directory, "" when it does
 // not resolve or does not exist.
 std::string dos_host_path(const char* dos_path);
+// Index of the last "\\" or "/" of a DOS path that separates components (the
+// second byte of a Shift-JIS character is none), npos when there is none.
+size_t dos_last_sep(const std::string& dos_path);
 
 // ---- directory search -----------------------------------------------------------
 // Attribute bits as DOS reports them.
@@ -153,9 +156,12 @@ uint16_t dos_first_mcb();
 //   PC98_DOS_TAIL  the command tail exactly as DOS passes it (optional;
 //                  without it the tail is argv[1..] joined by blanks)
 //   PC98_DOS_HANDLES  the inherited handles 0-19, comma-separated, each ""
-//                  (closed), "CON", "NUL" or "F<fd>[@<drive>]" (an inherited
-//                  host file descriptor, on that drive); missing: 0-2 are the
-//                  console, 3 and 4 the NUL device
+//                  (closed), a device ("CON", "NUL", "PRN" the printer,
+//                  "AUX" a device with nothing attached) or "F<fd>[@<drive>]"
+//                  (an inherited host file descriptor, on that drive); a
+//                  printer is the child's own, printed when it closes it;
+//                  missing: 0-2 are the console, 3 AUX (nothing attached),
+//                  4 PRN (the printer)
 // and takes the DOS arguments from argv[1..] (the tail split at blanks and
 // tabs, "..." grouping as the DOS compiler's start-up does).
 //
@@ -188,13 +194,24 @@ int dos_create(const char* dos_path, uint8_t attr = 0);
 int dos_close(int h);
 long dos_read(int h, void* buf, size_t n);
 long dos_write(int h, const void* buf, size_t n);
+// A host descriptor on a DOS file, for a host program's redirection, opened
+// by the same rules as the handle calls (writes stay inside their drive and
+// off read-only drives). how: 0 read, 1 create or truncate, 2 append (made
+// when missing). A device read gives /dev/null, as do writes to NUL and the
+// devices with nothing attached; CON and the printer are no host file for a
+// write: refused. -1 and err when refused.
+int dos_host_fd(const char* dos_path, int how, uint16_t& err);
 // Duplicate handle src onto dst (AH=46h) / get a new copy (AH=45h).
 int dos_dup2(int src, int dst);
 int dos_dup(int src);
-// The host descriptor behind an open file handle (-1 for a device or a
-// handle that is not open): a file opened through the DOS, with all its
-// checks, handed to a host program. The descriptor stays the handle's.
-int dos_handle_host_fd(int h);
+
+// ---- the printer ------------------------------------------------------------------------
+// Prints DOS text as the printer device PRN does: a Ctrl-Z ends it, CR LF
+// becomes LF, Shift-JIS becomes UTF-8; it goes to the host's lp (on the
+// host PATH) when there is one, else it is appended to the session's print
+// file. lp_said receives what lp wrote.
+enum PrintResult { PRINT_OK, PRINT_LP_FAILED, PRINT_NO_PRINTER, PRINT_FILE_FAILED };
+PrintResult dos_print(const std::string& dos_text, std::string* lp_said = nullptr);
 
 // ---- console ------------------------------------------------------------------------
 // Writes bytes to the console device (what INT 21h does for handle 1 when it
@@ -237,5 +254,10 @@ bool con_poll(uint8_t& c);
 // write past it writes what fits and reports the shorter count, as DOS does
 // on a full disk.
 void dos_set_disk_free(int drive, int64_t bytes);
+// A file that a rename moved keeps its old host name until the program's
+// next DOS call by name (so that a commit's second rename replaces it in one
+// step). Code that looks at the host files directly calls this first: the
+// host then shows what DOS shows.
+void dos_settle();
 
 }  // namespace pc98

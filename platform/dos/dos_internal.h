@@ -31,7 +31,10 @@ constexpr uint16_t CON_COL = 0x011C;        // cursor column (0-based)
 constexpr uint16_t CON_ATTR = 0x011D;       // attribute of written characters
 
 // ---- open files ----------------------------------------------------------------------
-enum FileKind : uint8_t { FK_FILE, FK_CON, FK_NUL };
+// FK_PRN is the printer (PRN, LPT1): what is written is printed when the
+// file closes. FK_AUX is a device with nothing attached (AUX, COM1-COM4,
+// LPT2, LPT3, CLOCK$): writes go nowhere, reads find the end at once.
+enum FileKind : uint8_t { FK_FILE, FK_CON, FK_NUL, FK_PRN, FK_AUX };
 // One open file (DOS's system file table entry); handles share it after a dup.
 struct OpenFile {
     FileKind kind = FK_FILE;
@@ -40,14 +43,22 @@ struct OpenFile {
     uint8_t access = 2;        // 0 read, 1 write, 2 both
     bool written = false;      // stamp the DOS time at close
     uint8_t set_readonly = 0;  // created with the read-only attribute
-    std::string host;          // host path (for the read-only attribute at close)
+    bool modifiable = false;   // inside a writable drive: its time may be set
+    std::string host;          // host path
+    std::string spool;         // FK_PRN: the text to print
     ~OpenFile();
 };
 using FilePtr = std::shared_ptr<OpenFile>;
 constexpr int MAX_HANDLES = 20;
 FilePtr& handle_slot(int h);   // h in 0..MAX_HANDLES-1
+// A device file by its DOS name ("CON", "PRN", "COM1", ...), and back: the
+// name a child is handed it by ("CON", "NUL", "PRN" or "AUX").
+FilePtr device_file(const std::string& name);
+const char* device_kind_name(FileKind k);
+// Prints the spooled text of a printer file (printer.cpp).
+void printer_close(OpenFile& f);
 void handles_reset();          // all closed
-void handles_default();        // 0-2 the console, 3 (AUX) and 4 (PRN) the NUL device
+void handles_default();        // 0-2 the console, 3 AUX (nothing attached), 4 PRN (the printer)
 bool fcntl_ok(int fd);         // fd is an open host descriptor
 
 // INT 21h handle calls on plain buffers (used by INT 21h itself and the run-time).
@@ -56,6 +67,44 @@ uint16_t file_create(const char* dos_path, uint8_t attr, bool must_be_new, int& 
 uint16_t file_close(int h);
 uint16_t file_read(int h, void* buf, uint32_t n, uint32_t& got);
 uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done);
+
+// ---- writes kept inside their drive (confine.cpp) -------------------------------------
+// The host entry a writing call acts on: the directory that holds it, open and
+// known to lie inside the drive's root with every link on the way resolved,
+// and the entry's name in that directory.
+struct WriteTarget {
+    int dir = -1;
+    std::string name;
+    std::string real;  // the entry's host path, no link in it
+    WriteTarget() = default;
+    WriteTarget(const WriteTarget&) = delete;
+    WriteTarget& operator=(const WriteTarget&) = delete;
+    ~WriteTarget();
+};
+// 0, or DOSERR_ACCESS_DENIED when the drive is read-only or the entry lies
+// (through links) outside the drive's root or on a read-only drive.
+// follow_last: a link as the last component is followed (writing a file,
+// its attributes); otherwise the entry is the link itself (delete, rename).
+uint16_t write_target(const DosPath& p, bool follow_last, WriteTarget& t);
+// Opens p's file for writing (flags O_WRONLY or O_RDWR), only a regular
+// file with no other hard link: an existing one as it is, or cut to nothing
+// once it is known to be safe (made when missing), or a new one.
+enum WriteHow { WRITE_EXISTING, WRITE_TRUNCATE, WRITE_NEW };
+uint16_t write_open(const DosPath& p, int flags, WriteHow how, int& fd);
+// The file open on fd is p's own, inside a writable drive, with no other hard link.
+bool may_modify(const DosPath& p, int fd);
+bool sole_regular_file(int fd);
+
+// ---- renames that keep the file (replace.cpp) -------------------------------------------
+// The held name: a file renamed away that the host still has under its old
+// name until the next DOS call by name (which calls held_settle first, or
+// takes it to rename another file over it).
+void held_settle();
+std::string held_take();
+void held_keep(const std::string& host_path);   // a file just linked to its new name
+// Renames from to to on the host; replaces `held` in one step when to is it.
+// 0 or an errno.
+int host_rename(const std::string& from, const std::string& to, const std::string& held);
 
 // ---- console -----------------------------------------------------------------------------
 void con_reset(Machine& m);
@@ -104,7 +153,8 @@ int64_t dos_unpack_time(uint16_t time, uint16_t date);
 int64_t dos_now_host_sec();
 
 // ---- names --------------------------------------------------------------------------------
-bool sjis_lead_byte(uint8_t b);
+bool sjis_lead_byte(uint8_t b);                    // 81h-9Fh, E0h-FCh
+bool sjis_trail_byte(uint8_t b);                   // 40h-7Eh, 80h-FCh
 std::string dos_upper(const std::string& s);       // ASCII letters only, Shift-JIS aware
 bool dos_83_name(const std::string& name);         // a valid 8.3 name
 std::string dos_cut_83(const std::string& comp);   // cut to 8.3 as DOS does

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "dos/dos_internal.h"
+#include "dos/lookup.h"
 
 namespace pc98 {
 
@@ -27,28 +28,21 @@ bool name_char(uint8_t c) {
     return strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
+// The DOS devices, found by the name before any extension in every
+// directory: "PRN.TXT" and "C:\\SUB\\COM1" are devices too.
 bool is_device_name(const std::string& comp, std::string& dev) {
+    static const char* const devices[] = {"NUL", "CON", "PRN", "AUX", "LPT1", "LPT2", "LPT3",
+                                          "COM1", "COM2", "COM3", "COM4", "CLOCK$"};
     std::string base = dos_upper(comp.substr(0, comp.find('.')));
-    if (base == "NUL" || base == "CON") { dev = base; return true; }
+    for (const char* d : devices)
+        if (base == d) { dev = base; return true; }
     return false;
 }
 
 // The entry of host directory dir whose name, as DOS sees it, is want (an
 // upper-case 8.3 name). Prefers an entry spelled exactly so.
 bool lookup(const std::string& dir, const std::string& want, std::string& found) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
-    bool ok = false;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (!dos_83_name(n) || dos_upper(n) != want) continue;
-        if (!ok || n == want) found = n;
-        ok = true;
-        if (n == want) break;
-    }
-    closedir(d);
-    return ok;
+    return dir_lookup(dir, want, found);
 }
 
 bool host_is_dir(const std::string& p) {
@@ -56,14 +50,19 @@ bool host_is_dir(const std::string& p) {
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Splits a DOS path after its drive into components; false for a name with
-// characters DOS refuses (wildcards included).
+// Splits a DOS path after its drive into components at "\\" and "/"; a
+// Shift-JIS character stays whole, so its second byte is never a separator.
+// False for a name with characters DOS refuses (wildcards included, except in
+// the last component when allowed) or a lead byte without its second byte.
 bool split(const std::string& rest, std::vector<std::string>& out, bool allow_wild_last) {
     std::string cur;
     std::vector<std::string> parts;
     for (size_t i = 0; i <= rest.size(); i++) {
         char c = i < rest.size() ? rest[i] : '\\';
-        if (c == '\\' || c == '/') {
+        if (sjis_lead_byte((uint8_t)c) && i + 1 < rest.size()) {
+            cur += c;
+            cur += rest[++i];
+        } else if (c == '\\' || c == '/') {
             if (!cur.empty()) parts.push_back(cur);
             cur.clear();
         } else {
@@ -77,7 +76,11 @@ bool split(const std::string& rest, std::vector<std::string>& out, bool allow_wi
         int dots = 0;
         for (size_t k = 0; k < p.size(); k++) {
             uint8_t c = (uint8_t)p[k];
-            if (sjis_lead_byte(c) && k + 1 < p.size()) { k++; continue; }
+            if (sjis_lead_byte(c)) {
+                if (k + 1 >= p.size() || !sjis_trail_byte((uint8_t)p[k + 1])) return false;
+                k++;
+                continue;
+            }
             if (c == '.') { if (++dots > 1 || k == 0) return false; continue; }
             if (allow_wild_last && last && (c == '*' || c == '?')) continue;
             if (!name_char(c)) return false;
@@ -87,10 +90,47 @@ bool split(const std::string& rest, std::vector<std::string>& out, bool allow_wi
     return true;
 }
 
+// True when s holds only characters DOS allows in a name part: letters,
+// digits, the allowed signs, single bytes from 80h up and whole Shift-JIS
+// characters (whose second byte may be any trail byte, "\\" included).
+bool name_chars(const std::string& s) {
+    for (size_t i = 0; i < s.size(); i++) {
+        uint8_t c = (uint8_t)s[i];
+        if (sjis_lead_byte(c)) {
+            if (i + 1 >= s.size() || !sjis_trail_byte((uint8_t)s[i + 1])) return false;
+            i++;
+        } else if (!name_char(c) || c == '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The characters of s: one or two bytes each.
+std::vector<std::string> dos_chars(const std::string& s) {
+    std::vector<std::string> v;
+    for (size_t i = 0; i < s.size(); i++) {
+        size_t n = sjis_lead_byte((uint8_t)s[i]) && i + 1 < s.size() ? 2 : 1;
+        v.push_back(s.substr(i, n));
+        i += n - 1;
+    }
+    return v;
+}
+
 }  // namespace
 
 // ---- names ------------------------------------------------------------------------------------
-bool sjis_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
+bool sjis_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool sjis_trail_byte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+size_t dos_last_sep(const std::string& path) {
+    size_t last = std::string::npos;
+    for (size_t i = 0; i < path.size(); i++) {
+        if (sjis_lead_byte((uint8_t)path[i]) && i + 1 < path.size()) i++;
+        else if (path[i] == '\\' || path[i] == '/') last = i;
+    }
+    return last;
+}
 
 std::string dos_upper(const std::string& s) {
     std::string r = s;
@@ -108,8 +148,7 @@ bool dos_83_name(const std::string& n) {
     std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
     if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
     if (dot != std::string::npos && ext.empty()) return false;
-    for (char c : base + ext) if (!name_char((uint8_t)c)) return false;
-    return true;
+    return name_chars(base) && name_chars(ext);
 }
 
 // DOS keeps the first 8 characters of the name and the first 3 of the
@@ -183,6 +222,7 @@ std::string dos_cwd_string(int drive) {
 
 // ---- resolution ------------------------------------------------------------------------------
 uint16_t dos_resolve(const char* path, DosPath& out) {
+    held_settle();  // a call by name: the last rename's old name goes now
     out = DosPath();
     std::string s = path ? path : "";
     int drive = dos().cur_drive;
@@ -269,27 +309,32 @@ uint16_t dos_chdir(const char* dos_path) {
 }
 
 // ---- directory search ------------------------------------------------------------------------
-// An 11-byte FCB-style name: 8 bytes of name, 3 of extension, blank-filled;
-// '*' in the pattern fills the rest of its part with '?'.
-static void fcb_name(const std::string& n, char out[11], bool pattern) {
-    memset(out, ' ', 11);
-    size_t dot = n.find('.');
-    std::string base = n.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
-    auto fill = [&](const std::string& s, char* dst, size_t len) {
-        for (size_t i = 0, k = 0; i < s.size() && k < len; i++) {
-            if (pattern && s[i] == '*') { while (k < len) dst[k++] = '?'; break; }
-            dst[k++] = s[i];
-        }
-    };
-    fill(base, out, 8);
-    fill(ext, out + 8, 3);
+// A name part (before or after the dot) against a pattern part, character by
+// character, as DOS matches its blank-padded 8 + 3 fields: "?" stands for one
+// character (one byte or a whole Shift-JIS character) or for the padding
+// after the name, "*" for the rest of the part. ASCII letters match in
+// either case; a Shift-JIS character only itself.
+static bool part_match(const std::string& pattern, const std::string& name) {
+    std::vector<std::string> p = dos_chars(pattern), n = dos_chars(name);
+    size_t i = 0;
+    for (; i < p.size(); i++) {
+        if (p[i] == "*") return true;
+        if (p[i] == "?") continue;
+        if (i >= n.size() || dos_upper(p[i]) != dos_upper(n[i])) return false;
+    }
+    return i >= n.size();
 }
 
-static bool fcb_match(const char pat[11], const char name[11]) {
-    for (int i = 0; i < 11; i++)
-        if (pat[i] != '?' && dos_upper(std::string(1, pat[i])) != dos_upper(std::string(1, name[i]))) return false;
-    return true;
+static bool name_match(const std::string& pattern, const std::string& name) {
+    auto parts = [](const std::string& s, std::string& base, std::string& ext) {
+        size_t dot = s == "." || s == ".." ? std::string::npos : s.find('.');
+        base = s.substr(0, dot);
+        ext = dot == std::string::npos ? "" : s.substr(dot + 1);
+    };
+    std::string pb, pe, nb, ne;
+    parts(pattern, pb, pe);
+    parts(name, nb, ne);
+    return part_match(pb, nb) && part_match(pe, ne);
 }
 
 // Attribute rules: read-only and archive never keep a file out; hidden,
@@ -325,14 +370,12 @@ uint16_t dos_find(const char* pattern, uint8_t attr, std::vector<DosFindEntry>& 
     }
     // The directory part and the last component (the pattern).
     std::string dir, last;
-    size_t cut = p.dos.rfind('\\');
+    size_t cut = dos_last_sep(p.dos);
     std::string dos_dir = p.dos.substr(0, cut == 2 ? 3 : cut);
     last = p.dos.substr(cut + 1);
     if (last.empty()) return DOSERR_NO_MORE_FILES;  // the root itself
     size_t hc = p.host.rfind('/');
     dir = p.host.substr(0, hc);
-    char pat[11];
-    fcb_name(last, pat, true);
     if (attr == DOSATTR_VOLUME) {
         DosFindEntry fe = {};
         std::string label = "DRIVE_" + std::string(1, (char)('A' + p.drive));
@@ -345,10 +388,7 @@ uint16_t dos_find(const char* pattern, uint8_t attr, std::vector<DosFindEntry>& 
     bool root = dos_dir.size() == 3;
     if (!root && (attr & DOSATTR_DIR)) {
         for (const char* dots : {".", ".."}) {
-            char n[11];
-            memset(n, ' ', 11);
-            memcpy(n, dots, strlen(dots));
-            if (!fcb_match(pat, n)) continue;
+            if (!name_match(last, dots)) continue;
             struct stat st;
             if (stat(dir.c_str(), &st) != 0) continue;
             DosFindEntry fe = {};
@@ -364,9 +404,7 @@ uint16_t dos_find(const char* pattern, uint8_t attr, std::vector<DosFindEntry>& 
         std::string n = ent->d_name;
         if (n == "." || n == ".." || !dos_83_name(n)) continue;
         std::string up = dos_upper(n);
-        char fn[11];
-        fcb_name(up, fn, false);
-        if (!fcb_match(pat, fn)) continue;
+        if (!name_match(last, up)) continue;
         struct stat st;
         if (stat((dir + "/" + n).c_str(), &st) != 0) continue;
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;

@@ -52,8 +52,7 @@ std::vector<std::string> dos_child_environ(const std::string& dos_path, const st
         FilePtr& f = handle_slot(i);
         if (!f) continue;
         any = true;
-        if (f->kind == FK_CON) handles += "CON";
-        else if (f->kind == FK_NUL) handles += "NUL";
+        if (f->kind != FK_FILE) handles += device_kind_name(f->kind);
         else {
             handles += "F" + std::to_string(f->fd);
             if (f->drive >= 0) handles += "@" + std::to_string(f->drive);

@@ -1,11 +1,12 @@
-// File handles: the program's handle table over host files and the CON and
-// NUL devices, with DOS's rules for access, read-only files and a full disk.
+// File handles: the program's handle table over host files and the DOS
+// devices (CON, NUL, the printer and those with nothing attached), with DOS's rules for access, read-only files and a full disk.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "dos/dos_internal.h"
+#include "dos/fault.h"
 
 namespace pc98 {
 
@@ -50,15 +51,19 @@ FilePtr device(FileKind k) {
     return f;
 }
 
+FileKind device_kind(const std::string& name) {
+    if (name == "CON") return FK_CON;
+    if (name == "NUL") return FK_NUL;
+    if (name == "PRN" || name == "LPT1") return FK_PRN;
+    return FK_AUX;
+}
+
 bool drive_readonly(int d) { return d >= 0 && d < 26 && machine().dos.readonly[d]; }
 
-bool host_writable(const std::string& p) {
-    struct stat st;
-    return stat(p.c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
-}
 }  // namespace
 
 OpenFile::~OpenFile() {
+    if (kind == FK_PRN) printer_close(*this);
     if (kind != FK_FILE || fd < 0) return;
     if (written && machine_ready()) {
         struct timespec ts[2];
@@ -66,14 +71,26 @@ OpenFile::~OpenFile() {
         ts[0].tv_nsec = ts[1].tv_nsec = 0;
         futimens(fd, ts);
     }
+    // On the descriptor, not the name: the file that was written is the one
+    // that becomes read-only.
+    struct stat st;
+    if (set_readonly && fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     close(fd);
-    if (set_readonly && !host.empty()) {
-        struct stat st;
-        if (stat(host.c_str(), &st) == 0) chmod(host.c_str(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
-    }
 }
 
 FilePtr& handle_slot(int h) { return g_handles[h]; }
+
+FilePtr device_file(const std::string& name) { return device(device_kind(name)); }
+
+const char* device_kind_name(FileKind k) {
+    switch (k) {
+    case FK_CON: return "CON";
+    case FK_NUL: return "NUL";
+    case FK_PRN: return "PRN";
+    case FK_AUX: return "AUX";
+    default: return "";
+    }
+}
 
 void handles_reset() {
     for (int i = 0; i < MAX_HANDLES; i++) {
@@ -85,8 +102,8 @@ void handles_reset() {
 void handles_default() {
     handles_reset();
     for (int i = 0; i < 3; i++) g_handles[i] = device(FK_CON);
-    g_handles[3] = device(FK_NUL);
-    g_handles[4] = device(FK_NUL);
+    g_handles[3] = device(FK_AUX);  // AUX: nothing attached
+    g_handles[4] = device(FK_PRN);  // PRN: the printer
 }
 
 bool fcntl_ok(int fd) { return fcntl(fd, F_GETFD) != -1; }
@@ -98,21 +115,26 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     if (e) return e;
     uint8_t access = mode & 7;
     if (access > 2) return 12;  // invalid access code
-    if (p.device) return install(device(p.device_name == "CON" ? FK_CON : FK_NUL), handle);
+    if (p.device) return install(device_file(p.device_name), handle);
     if (!p.exists) return DOSERR_FILE_NOT_FOUND;
     if (p.is_dir) return DOSERR_ACCESS_DENIED;
-    if (access != 0 && (drive_readonly(p.drive) || !host_writable(p.host))) return DOSERR_ACCESS_DENIED;
-    int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-    int fd = open(p.host.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return errno_to_dos(errno);
+    if (free_slot() < 0) return DOSERR_TOO_MANY_FILES;
+    if (int fe = dos_fault_before(DosOp::Open, p.host)) return errno_to_dos(fe);
+    int fd;
+    if (access == 0) {
+        fd = open(p.host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return errno_to_dos(errno);
+    } else {
+        e = write_open(p, access == 1 ? O_WRONLY : O_RDWR, WRITE_EXISTING, fd);
+        if (e) return e;
+    }
     auto f = std::make_shared<OpenFile>();
     f->fd = fd;
     f->drive = p.drive;
     f->access = access;
     f->host = p.host;
-    e = install(f, handle);
-    if (e) f->written = false;
-    return e;
+    f->modifiable = access != 0 || may_modify(p, fd);
+    return install(f, handle);
 }
 
 uint16_t file_create(const char* path, uint8_t attr, bool must_be_new, int& handle) {
@@ -120,25 +142,23 @@ uint16_t file_create(const char* path, uint8_t attr, bool must_be_new, int& hand
     uint16_t e = dos_resolve(path, p);
     if (e == DOSERR_INVALID_DRIVE) return DOSERR_PATH_NOT_FOUND;
     if (e) return e;
-    if (p.device) return install(device(p.device_name == "CON" ? FK_CON : FK_NUL), handle);
+    if (p.device) return install(device_file(p.device_name), handle);
     if (p.wild) return DOSERR_PATH_NOT_FOUND;
     if (attr & (DOSATTR_DIR | DOSATTR_VOLUME)) return DOSERR_ACCESS_DENIED;
     if (drive_readonly(p.drive)) return DOSERR_ACCESS_DENIED;
     if (free_slot() < 0) return DOSERR_TOO_MANY_FILES;
+    if (p.exists && must_be_new) return DOSERR_FILE_EXISTS;
+    if (p.is_dir) return DOSERR_ACCESS_DENIED;
+    if (int fe = dos_fault_before(DosOp::Create, p.host)) return errno_to_dos(fe);
     int fd;
-    if (p.exists) {
-        if (must_be_new) return DOSERR_FILE_EXISTS;
-        if (p.is_dir || !host_writable(p.host)) return DOSERR_ACCESS_DENIED;
-        fd = open(p.host.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
-    } else {
-        fd = open(p.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    }
-    if (fd < 0) return errno_to_dos(errno);
+    e = write_open(p, O_RDWR, must_be_new ? WRITE_NEW : WRITE_TRUNCATE, fd);
+    if (e) return e;
     auto f = std::make_shared<OpenFile>();
     f->fd = fd;
     f->drive = p.drive;
     f->access = 2;
     f->written = true;
+    f->modifiable = true;
     f->host = p.host;
     f->set_readonly = (attr & DOSATTR_READONLY) ? 1 : 0;
     return install(f, handle);
@@ -157,7 +177,7 @@ uint16_t file_read(int h, void* buf, uint32_t n, uint32_t& got) {
     got = 0;
     if (h < 0 || h >= MAX_HANDLES || !g_handles[h]) return DOSERR_INVALID_HANDLE;
     OpenFile& f = *g_handles[h];
-    if (f.kind == FK_NUL) return 0;
+    if (f.kind == FK_NUL || f.kind == FK_PRN || f.kind == FK_AUX) return 0;
     if (f.kind == FK_CON) { got = con_read_cooked(buf, n); return 0; }
     if (f.access == 1) return DOSERR_ACCESS_DENIED;
     while (got < n) {
@@ -174,7 +194,8 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
     done = 0;
     if (h < 0 || h >= MAX_HANDLES || !g_handles[h]) return DOSERR_INVALID_HANDLE;
     OpenFile& f = *g_handles[h];
-    if (f.kind == FK_NUL) { done = n; return 0; }
+    if (f.kind == FK_NUL || f.kind == FK_AUX) { done = n; return 0; }
+    if (f.kind == FK_PRN) { f.spool.append((const char*)buf, n); done = n; return 0; }
     if (f.kind == FK_CON) { con_write((const char*)buf, n); done = n; return 0; }
     if (f.access == 0) return DOSERR_ACCESS_DENIED;
     struct stat st;
@@ -191,6 +212,8 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
         if (left && pos > st.st_size) *left -= pos - st.st_size;
         return 0;
     }
+    if (int fe = dos_fault_before(DosOp::Write, f.host))
+        return fe == ENOSPC ? 0 : errno_to_dos(fe);  // a full disk takes nothing, and says nothing
     uint32_t want = n;
     if (left) {
         int64_t allowed = (int64_t)st.st_size + *left - (int64_t)pos;
@@ -230,6 +253,33 @@ int dos_create(const char* path, uint8_t attr) {
     return e ? -(int)e : h;
 }
 
+int dos_host_fd(const char* path, int how, uint16_t& err) {
+    DosPath p;
+    err = dos_resolve(path, p);
+    if (err == DOSERR_INVALID_DRIVE) err = DOSERR_PATH_NOT_FOUND;
+    if (err) return -1;
+    if (p.device) {
+        FileKind k = device_file(p.device_name)->kind;
+        if (how && k != FK_NUL && k != FK_AUX) { err = DOSERR_ACCESS_DENIED; return -1; }
+        int fd = open("/dev/null", (how ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0) err = DOSERR_ACCESS_DENIED;
+        return fd;
+    }
+    if (p.wild) { err = DOSERR_PATH_NOT_FOUND; return -1; }
+    if (p.is_dir) { err = DOSERR_ACCESS_DENIED; return -1; }
+    int fd = -1;
+    if (how == 0) {
+        if (!p.exists) { err = DOSERR_FILE_NOT_FOUND; return -1; }
+        fd = open(p.host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) err = errno_to_dos(errno);
+        return fd;
+    }
+    err = write_open(p, O_WRONLY, how == 1 ? WRITE_TRUNCATE : p.exists ? WRITE_EXISTING : WRITE_NEW, fd);
+    if (err) return -1;
+    if (how == 2) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND);
+    return fd;
+}
+
 int dos_close(int h) {
     uint16_t e = file_close(h);
     return e ? -(int)e : 0;
@@ -245,11 +295,6 @@ long dos_write(int h, const void* buf, size_t n) {
     uint32_t done;
     uint16_t e = file_write(h, buf, (uint32_t)n, done);
     return e ? -(long)e : (long)done;
-}
-
-int dos_handle_host_fd(int h) {
-    if (h < 0 || h >= MAX_HANDLES || !g_handles[h] || g_handles[h]->kind != FK_FILE) return -1;
-    return g_handles[h]->fd;
 }
 
 int dos_dup(int src) {

@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "dos/dos_internal.h"
+#include "dos/fault.h"
 
 namespace pc98 {
 
@@ -159,28 +162,73 @@ uint16_t resolve_existing(const std::string& path, DosPath& p) {
     return 0;
 }
 
+// The calls below change the drive only through write_target, which keeps
+// them inside the drive's root and off read-only drives (confine.cpp).
 uint16_t delete_file(const std::string& path) {
     DosPath p;
     uint16_t e = resolve_existing(path, p);
     if (e) return e;
     if (p.device || p.is_dir || drive_readonly(p.drive)) return DOSERR_ACCESS_DENIED;
     struct stat st;
-    if (stat(p.host.c_str(), &st) != 0) return DOSERR_FILE_NOT_FOUND;
-    if (!(st.st_mode & S_IWUSR)) return DOSERR_ACCESS_DENIED;  // read-only
-    return unlink(p.host.c_str()) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+    if (stat(p.host.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return DOSERR_ACCESS_DENIED;  // read-only
+    // A link is deleted itself; what it points at stays.
+    WriteTarget t;
+    if ((e = write_target(p, false, t))) return e;
+    if (fstatat(t.dir, t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DOSERR_FILE_NOT_FOUND;
+    if (S_ISDIR(st.st_mode)) return DOSERR_ACCESS_DENIED;
+    if (dos_fault_before(DosOp::Delete, p.host)) return DOSERR_ACCESS_DENIED;
+    return unlinkat(t.dir, t.name.c_str(), 0) == 0 ? 0 : DOSERR_ACCESS_DENIED;
 }
 
+// rename(2) that never replaces an existing entry: the DOS refuses an
+// existing target, and one that appeared since the check stays.
+int rename_new(int from_dir, const char* from, int to_dir, const char* to) {
+#ifdef SYS_renameat2
+    if (syscall(SYS_renameat2, from_dir, from, to_dir, to, 1 /* RENAME_NOREPLACE */) == 0) return 0;
+    if (errno != ENOSYS && errno != EINVAL) return -1;
+#endif
+    struct stat st;
+    if (fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) { errno = EEXIST; return -1; }
+    return renameat(from_dir, from, to_dir, to);
+}
+
+// The name that the last rename freed is taken first, so that a rename into
+// it replaces the file in one step (replace.cpp); for DOS it is gone.
 uint16_t rename_file(const std::string& from, const std::string& to) {
+    std::string held = held_take();
+    auto settled = [&](uint16_t e) {
+        if (!held.empty()) unlink(held.c_str());
+        return e;
+    };
     DosPath a, b;
     uint16_t e = resolve_existing(from, a);
-    if (e) return e;
+    if (e) return settled(e);
+    if (a.host == held) return settled(DOSERR_FILE_NOT_FOUND);
     e = dos_resolve(to.c_str(), b);
-    if (e == DOSERR_INVALID_DRIVE) return DOSERR_PATH_NOT_FOUND;
-    if (e) return e;
-    if (b.wild) return DOSERR_PATH_NOT_FOUND;
-    if (a.drive != b.drive) return DOSERR_NOT_SAME_DEVICE;
-    if (a.device || b.device || b.exists || drive_readonly(a.drive)) return DOSERR_ACCESS_DENIED;
-    return ::rename(a.host.c_str(), b.host.c_str()) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+    if (e == DOSERR_INVALID_DRIVE) return settled(DOSERR_PATH_NOT_FOUND);
+    if (e) return settled(e);
+    if (b.wild) return settled(DOSERR_PATH_NOT_FOUND);
+    if (a.drive != b.drive) return settled(DOSERR_NOT_SAME_DEVICE);
+    if (a.device || b.device || drive_readonly(a.drive)) return settled(DOSERR_ACCESS_DENIED);
+    WriteTarget ta, tb;
+    if ((e = write_target(a, false, ta)) || (e = write_target(b, false, tb))) return settled(e);
+    bool replaces = !held.empty() && tb.real == held;
+    if (b.exists && !replaces) return settled(DOSERR_ACCESS_DENIED);
+    if (dos_fault_before(DosOp::Rename, a.host)) return settled(DOSERR_ACCESS_DENIED);
+    int rc = 0;
+    struct stat st;
+    if (replaces) {
+        rc = host_rename(ta.real, tb.real, held);
+    } else if (fstatat(ta.dir, ta.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+               linkat(ta.dir, ta.name.c_str(), tb.dir, tb.name.c_str(), 0) == 0) {
+        held_keep(ta.real);  // the old name stays until the next call by name
+    } else if (rename_new(ta.dir, ta.name.c_str(), tb.dir, tb.name.c_str()) != 0) {
+        rc = errno;
+    }
+    if (rc != 0) return settled(DOSERR_ACCESS_DENIED);
+    if (!replaces && !held.empty()) unlink(held.c_str());
+    dos_fault_after(DosOp::Rename, a.host);
+    return 0;
 }
 
 uint16_t attributes(Regs& r, const std::string& path) {
@@ -196,12 +244,26 @@ uint16_t attributes(Regs& r, const std::string& path) {
     }
     if (r.al != 1) return DOSERR_FUNCTION;
     if (r.cx & (DOSATTR_VOLUME | DOSATTR_DIR)) return DOSERR_ACCESS_DENIED;
-    if (drive_readonly(p.drive)) return DOSERR_ACCESS_DENIED;
-    if (S_ISDIR(st.st_mode)) return 0;
+    WriteTarget t;
+    if ((e = write_target(p, true, t))) return e;
+    // The file itself, held open: a link put in its place since is not followed.
+    int fd = openat(t.dir, t.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return DOSERR_ACCESS_DENIED;
+    bool is_dir = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (is_dir || !sole_regular_file(fd)) {
+        close(fd);
+        return is_dir ? 0 : DOSERR_ACCESS_DENIED;  // a directory keeps its attributes
+    }
     mode_t m = st.st_mode & 07777;
     if (r.cx & DOSATTR_READONLY) m &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
     else m |= S_IWUSR;
-    return chmod(p.host.c_str(), m) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+    // chmod on the descriptor's own name in /proc reaches exactly the file
+    // checked; without /proc the name in the checked directory serves.
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int rc = chmod(self.c_str(), m);
+    if (rc != 0 && errno == ENOENT) rc = fchmodat(t.dir, t.name.c_str(), m, 0);
+    close(fd);
+    return rc == 0 ? 0 : DOSERR_ACCESS_DENIED;
 }
 
 uint16_t make_dir(const std::string& path) {
@@ -209,7 +271,9 @@ uint16_t make_dir(const std::string& path) {
     uint16_t e = dos_resolve(path.c_str(), p);
     if (e || p.wild) return DOSERR_PATH_NOT_FOUND;
     if (p.exists || p.device || drive_readonly(p.drive)) return DOSERR_ACCESS_DENIED;
-    return mkdir(p.host.c_str(), 0777) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+    WriteTarget t;
+    if ((e = write_target(p, false, t))) return e;
+    return mkdirat(t.dir, t.name.c_str(), 0777) == 0 ? 0 : DOSERR_ACCESS_DENIED;
 }
 
 uint16_t remove_dir(const std::string& path) {
@@ -219,7 +283,9 @@ uint16_t remove_dir(const std::string& path) {
     if (p.dos.size() == 3) return DOSERR_ACCESS_DENIED;  // the root
     if (p.dos.substr(3) == dos_current_dir(p.drive)) return DOSERR_CURRENT_DIR;
     if (drive_readonly(p.drive)) return DOSERR_ACCESS_DENIED;
-    return rmdir(p.host.c_str()) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+    WriteTarget t;
+    if ((e = write_target(p, false, t))) return e;
+    return unlinkat(t.dir, t.name.c_str(), AT_REMOVEDIR) == 0 ? 0 : DOSERR_ACCESS_DENIED;
 }
 
 // ---- handles -------------------------------------------------------------------------------
@@ -261,6 +327,7 @@ void file_time(Regs& r) {
         return ok(r);
     }
     if (r.al != 1) return fail(r, DOSERR_FUNCTION);
+    if (!f->modifiable) return fail(r, DOSERR_ACCESS_DENIED);  // outside the drive, or read-only
     struct timespec ts[2];
     ts[0].tv_sec = ts[1].tv_sec = (time_t)dos_unpack_time(r.cx, r.dx);
     ts[0].tv_nsec = ts[1].tv_nsec = 0;
@@ -277,6 +344,7 @@ void ioctl(Regs& r) {
     if (r.al == 0x00) {
         if (f->kind == FK_CON) r.dx = 0x80D3;
         else if (f->kind == FK_NUL) r.dx = 0x8084;
+        else if (f->kind != FK_FILE) r.dx = 0x80C0;  // a character device
         else r.dx = (uint16_t)((f->drive < 0 ? 2 : f->drive) | (f->written ? 0 : 0x40));
         return ok(r);
     }

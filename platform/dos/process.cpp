@@ -254,7 +254,7 @@ uint16_t dos_process_start(const DosStart& st) {
     dos_process_end();
     Process& pr = process();
     pr.psp = 0;
-    memset(pr.conv + 0x800, 0, LIN_CONV_END - 0x800);
+    conv_clear(0x800);
     handles_reset();
     if (st.handles.empty()) {
         handles_default();
@@ -262,9 +262,8 @@ uint16_t dos_process_start(const DosStart& st) {
         for (int i = 0; i < MAX_HANDLES && i < (int)st.handles.size(); i++) {
             const std::string& h = st.handles[i];
             FilePtr f;
-            if (h == "CON" || h == "NUL") {
-                f = std::make_shared<OpenFile>();
-                f->kind = h == "CON" ? FK_CON : FK_NUL;
+            if (h == "CON" || h == "NUL" || h == "PRN" || h == "AUX") {
+                f = device_file(h);
             } else if (h.size() > 1 && h[0] == 'F') {
                 int fd = atoi(h.c_str() + 1);
                 size_t at = h.find('@');
@@ -349,6 +348,7 @@ void dta_set(uint16_t seg, uint16_t off) {
 }
 
 void dos_terminate(int code) {
+    held_settle();
     dos_process_end();
     machine_detach();
     std::exit(code & 0xFF);

@@ -20,13 +20,6 @@
 namespace pc98 {
 namespace {
 
-// The demo drive's layout: C:\MENU.BAT runs the menu in C:\MENU; work files
-// go to C:\TMP.
-const char* const MENU_DIR = "MENU";
-const char* const DEMO_PATH = "C:\\MENU;Z:\\";
-const char* const DEMO_TMP = "C:\\TMP";
-const char* const DEMO_BATCH = "MENU.BAT";
-
 bool is_dir(const std::string& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -173,28 +166,19 @@ bool demo_prepare(Options& o, const std::string& dos_dir) {
 
     // The menu directory holds its own PELMO.EXE, as installed on the
     // machine: a link to the built program. A real file there is the user's.
-    std::string menu = drive + "/" + MENU_DIR;
-    make_dirs(menu);
-    std::string built = dos_dir + "/PELMO.EXE", link = menu + "/PELMO.EXE";
-    bool have_pelmo = access(built.c_str(), X_OK) == 0;
-    struct stat st;
-    if (have_pelmo && (lstat(link.c_str(), &st) != 0 || S_ISLNK(st.st_mode))) {
-        unlink(link.c_str());
-        if (symlink(built.c_str(), link.c_str()) != 0)
-            fprintf(stderr, "pc98: cannot link %s: %s\n", link.c_str(), strerror(errno));
-    }
+    make_dirs(drive + "/MENU");
+    bool have_pelmo = access((dos_dir + "/PELMO.EXE").c_str(), X_OK) == 0;
+    if (have_pelmo) menu_link_program(drive, dos_dir, true);
 
-    bool c_given = false;
-    for (auto& d : o.drives) c_given |= d.first == 'C';
-    if (!c_given) o.drives.insert(o.drives.begin(), {'C', drive});
-    o.env.insert(o.env.begin(), std::string("TMP=") + DEMO_TMP);
-    o.env.insert(o.env.begin(), std::string("PATH=") + DEMO_PATH);
     if (have_pelmo) {
-        o.has_line = true;
-        o.line = DEMO_BATCH;
+        menu_session(o, drive);
     } else {
+        bool c_given = false;
+        for (auto& d : o.drives) c_given |= d.first == 'C';
+        if (!c_given) o.drives.insert(o.drives.begin(), {'C', drive});
         fprintf(stderr, "pc98: PELMO.EXE is not built yet; starting the prompt on the demo drive\n");
     }
+    o.menu_dir = drive;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // environment, the command interpreter as a child), the script engine of the
 // headless front end, and the demo drive.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -29,13 +30,26 @@ struct Options {
     int scale = 2;
     int frames = -1;
     bool demo = false;                                   // pc98 demo
+    bool menu = false;                                   // pc98 menu [DIR]
+    std::string menu_dir;
     bool has_line = false;
     std::string line;                                    // command line for COMMAND /C
 };
 
 // Parses argv into o; on a bad option prints a message and returns false.
+// Handles the session subcommands demo and menu; --help prints the help
+// and exits.
 bool options_parse(int argc, char** argv, Options& o);
 void options_help();
+
+// The host keys that stand for the PC-9801's keys (ends with a null row),
+// and the key part of the help that lists them.
+struct KeyRow {
+    const char* host;
+    const char* pc98;
+};
+extern const KeyRow KEY_ROWS[];
+void keys_help(FILE* f);
 
 // "YYYY-MM-DDTHH:MM:SS" as local µs since 1970; false when malformed or
 // impossible.
@@ -49,6 +63,9 @@ struct Child {
     bool own_group = false;       // its own process group (killed as a whole)
     // Reaps the child when it has ended (without waiting); true once ended.
     bool poll();
+    // Waits up to timeout_ms for the end (a signal cuts the wait short);
+    // true once ended.
+    bool wait_end(int timeout_ms);
     // Ends it: SIGTERM to it (and its group), SIGKILL after a grace time.
     void stop();
 };
@@ -100,6 +117,21 @@ int script_run(const std::string& path, Child& child, double timeout_s);
 std::string data_dir();
 bool make_dirs(const std::string& path);
 std::string self_dir();
+
+// The menu drive's session: drive C: (unless --drive maps it), PATH
+// C:\MENU;Z:\ and TMP C:\TMP before what --env gives, and C:\MENU.BAT as the
+// command line.
+void menu_session(Options& o, const std::string& drive);
+// Links the drive's MENU\PELMO.EXE to the built one in dos_dir, unless a
+// real file is there (or a link, without replace_link). False when there
+// is no built PELMO.EXE or the link cannot be made.
+bool menu_link_program(const std::string& drive, const std::string& dos_dir, bool replace_link);
+// pc98 new DIR and pc98 check [DIR]: their own command lines, exit codes.
+int new_main(int argc, char** argv);
+int check_main(int argc, char** argv);
+// The check of a menu drive: prints one line per problem to out and returns
+// their number; -1 (with a message) when the drive cannot be checked.
+int check_drive(const std::string& dir, const std::vector<std::pair<char, std::string>>& drives, FILE* out);
 
 // Lays the demo drive out in the user's data directory; fills in the drive,
 // environment and command line of o. False with a message on failure.

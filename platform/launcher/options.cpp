@@ -15,41 +15,101 @@
 
 namespace pc98 {
 
+// The keys of the host keyboard that stand for the PC-9801's own keys, in
+// the terminal and the window. `pc98 --help` prints them; the user guide's
+// key table is the same list (a test compares the two).
+const KeyRow KEY_ROWS[] = {
+    {"F1-F10", "f.1-f.10 (with Shift and Ctrl: SHIFT and CTRL f.1-f.10)"},
+    {"Enter", "RETURN"},
+    {"Esc", "ESC"},
+    {"Tab", "TAB"},
+    {"Backspace", "BS"},
+    {"Insert", "INS"},
+    {"Delete", "DEL"},
+    {"Home", "HOME/CLR"},
+    {"End, F11", "HELP"},
+    {"Page Up", "ROLL UP"},
+    {"Page Down", "ROLL DOWN"},
+    {"F12", "the kana lock (カナ)"},
+    {"Alt", "GRPH"},
+    {nullptr, nullptr},
+};
+
+void keys_help(FILE* f) {
+    fputs("Keys (terminal and window), besides letters, digits and the arrows:\n", f);
+    for (const KeyRow* k = KEY_ROWS; k->host; k++) fprintf(f, "  %-14s  %s\n", k->host, k->pc98);
+    fputs("The mouse is the bus mouse. Closing the window ends the session.\n", f);
+}
+
+// What the session subcommands share: the options of one session.
+static const char* const SESSION_OPTIONS =
+    "  --display window|tty|none  front end (default: the window when a display\n"
+    "                          is there and SDL works, else the terminal, else none)\n"
+    "  --drive X=DIR           map drive X to the host directory DIR (default:\n"
+    "                          C: is the current directory); Z: is always the\n"
+    "                          build's program directory, read-only\n"
+    "  --env NAME=VALUE        put NAME=VALUE into the DOS environment (COMSPEC is\n"
+    "                          Z:\\COMMAND.COM; PATH always ends in Z:\\; TMP only\n"
+    "                          when given here)\n"
+    "  --clock real|sim[=YYYY-MM-DDTHH:MM:SS]\n"
+    "                          machine clock: real (host time plus the session's\n"
+    "                          own offset), or simulated from the given local time\n"
+    "                          (default: now), advancing only while programs wait.\n"
+    "                          Default real; with --script simulated\n"
+    "  --machine KEY=VALUE     machine configuration (pc98 --help lists the keys)\n"
+    "  --script FILE           drive the session from a script (with --display\n"
+    "                          none); see docs/script.md\n"
+    "  --timeout SECONDS       longest a script wait may take in host seconds\n"
+    "                          (default 60); without a script, the longest the\n"
+    "                          whole headless session may run\n"
+    "  --scale N               window: pixel scale (default 2)\n"
+    "  --frames auto|box|ascii terminal: draw the line characters as box-drawing\n"
+    "                          characters or as one-cell + - | (auto: ascii in\n"
+    "                          CJK locales, where box-drawing is double width)\n"
+    "  -h, --help              this text\n";
+
+static void menu_help(bool demo) {
+    if (demo) {
+        fputs("usage: pc98 demo [OPTION]...\n"
+              "\n"
+              "Copies the demo drive into the data directory ($XDG_DATA_HOME/pc98menu/C\n"
+              "or ~/.local/share/pc98menu/C; a file you changed there is kept, one you\n"
+              "did not follows the demo) and starts the menu on it as pc98 menu does.\n"
+              "\n",
+              stdout);
+    } else {
+        fputs("usage: pc98 menu [OPTION]... [DIR]\n"
+              "\n"
+              "Starts the menu on the drive DIR (default: the current directory), made\n"
+              "with pc98 new: DIR is drive C:, the session runs C:\\MENU.BAT with\n"
+              "PATH=C:\\MENU;Z:\\ and TMP=C:\\TMP (--env changes them). The drive is checked\n"
+              "first (as pc98 check does); problems are shown on standard error and the\n"
+              "menu starts all the same.\n"
+              "\n",
+              stdout);
+    }
+    fputs(SESSION_OPTIONS, stdout);
+    fputs("\n", stdout);
+    keys_help(stdout);
+}
+
 void options_help() {
     fputs(
         "usage: pc98 [OPTION]... [--] [COMMAND-LINE]\n"
-        "       pc98 demo [OPTION]...\n"
-        "       pc98 --help\n"
+        "       pc98 new DIR          make DIR a menu drive of your own\n"
+        "       pc98 check [DIR]      check a menu drive's files\n"
+        "       pc98 menu [OPTION]... [DIR]   start the menu on a drive\n"
+        "       pc98 demo [OPTION]... start the menu on the demo drive\n"
+        "       pc98 SUBCOMMAND --help, pc98 --help\n"
         "\n"
         "Runs one session of the virtual PC-9801: the command interpreter with\n"
         "COMMAND-LINE (as COMMAND /C), or its prompt when no command line is given.\n"
         "The session ends when the command line (or the prompt, with EXIT) ends;\n"
         "pc98 then exits with its exit code.\n"
-        "\n"
-        "  --display window|tty|none  front end (default: the window when a display\n"
-        "                          is there and SDL works, else the terminal, else none)\n"
-        "  --drive X=DIR           map drive X to the host directory DIR (default:\n"
-        "                          C: is the current directory); Z: is always the\n"
-        "                          build's program directory, read-only\n"
-        "  --env NAME=VALUE        put NAME=VALUE into the DOS environment (COMSPEC is\n"
-        "                          Z:\\COMMAND.COM; PATH always ends in Z:\\; TMP only\n"
-        "                          when given here)\n"
-        "  --clock real|sim[=YYYY-MM-DDTHH:MM:SS]\n"
-        "                          machine clock: real (host time plus the session's\n"
-        "                          own offset), or simulated from the given local time\n"
-        "                          (default: now), advancing only while programs wait.\n"
-        "                          Default real; with --script simulated\n"
-        "  --machine KEY=VALUE     machine configuration (below)\n"
-        "  --script FILE           drive the session from a script (with --display\n"
-        "                          none); see docs/script.md\n"
-        "  --timeout SECONDS       longest a script wait may take in host seconds\n"
-        "                          (default 60); without a script, the longest the\n"
-        "                          whole headless session may run\n"
-        "  --scale N               window: pixel scale (default 2)\n"
-        "  --frames auto|box|ascii terminal: draw the line characters as box-drawing\n"
-        "                          characters or as one-cell + - | (auto: ascii in\n"
-        "                          CJK locales, where box-drawing is double width)\n"
-        "  -h, --help              this text\n"
+        "\n",
+        stdout);
+    fputs(SESSION_OPTIONS, stdout);
+    fputs(
         "  --version               the version of pc98\n"
         "\n"
         "Machine keys (--machine KEY=VALUE):\n"
@@ -68,24 +128,18 @@ void options_help() {
         "  font=FILE               font ROM image (default: the one the build made)\n"
         "  hostshell=on|off        run commands that name no program on the drives in\n"
         "                          the host shell (default on)\n"
+        "\n",
+        stdout);
+    keys_help(stdout);
+    fputs(
         "\n"
-        "Keys (terminal and window), besides letters, digits, Enter (RETURN), Esc,\n"
-        "Tab, Backspace (BS) and the arrows:\n"
-        "  F1-F10        f.1-f.10, with Shift and Ctrl as SHIFT and CTRL f.1-f.10\n"
-        "  Insert        INS             Delete      DEL\n"
-        "  Home          HOME/CLR        End, F11    HELP\n"
-        "  Page Up       ROLL UP         Page Down   ROLL DOWN\n"
-        "  F12           the kana lock (カナ)\n"
-        "The mouse is the bus mouse. Closing the window ends the session.\n"
-        "\n"
-        "pc98 demo copies the demo drive into the data directory\n"
-        "($XDG_DATA_HOME/pc98menu or ~/.local/share/pc98menu; a file you changed\n"
-        "there is kept, one you did not follows the demo), links the menu's\n"
-        "PELMO.EXE to the built one and starts the menu.\n"
+        "pc98 new, check, menu and demo: see pc98 SUBCOMMAND --help and the user\n"
+        "guide (docs/user-guide.md).\n"
         "\n"
         "Exit codes: the command line's; with a script 0 (every step held), 2 (bad\n"
         "option or script line), 3 (failed expectation), 4 (a wait timed out);\n"
-        "130 when interrupted.\n",
+        "128 + the signal when a signal ended the session; 2 when drive C: is in use\n"
+        "by another session.\n",
         stdout);
 }
 
@@ -230,16 +284,27 @@ static bool machine_key(const std::string& kv, Config& c) {
 bool options_parse(int argc, char** argv, Options& o) {
     int i = 1;
     if (i < argc && strcmp(argv[i], "demo") == 0) { o.demo = true; i++; }
+    else if (i < argc && strcmp(argv[i], "menu") == 0) { o.menu = true; i++; }
     for (; i < argc; i++) {
         std::string a = argv[i];
-        if (a == "--") { i++; break; }
         if (a == "-h") a = "--help";
+        if (o.menu && (a.size() < 2 || a[0] != '-' || a[1] != '-')) {
+            // pc98 menu takes the drive's directory among its options.
+            if (!o.menu_dir.empty()) return bad("pc98 menu takes one directory, not also '%s'", a.c_str());
+            o.menu_dir = a;
+            continue;
+        }
+        if (a == "--") { i++; break; }
         if (a.size() < 2 || a[0] != '-' || a[1] != '-') break;  // the command line starts
         std::string name = a, val;
         bool has_val = false;
         size_t eq = a.find('=');
         if (eq != std::string::npos) { name = a.substr(0, eq); val = a.substr(eq + 1); has_val = true; }
-        if (name == "--help") { options_help(); exit(0); }
+        if (name == "--help") {
+            if (o.demo || o.menu) menu_help(o.demo);
+            else options_help();
+            exit(0);
+        }
         if (name == "--version") { printf("pc98 %s\n", PC98_VERSION); exit(0); }
         auto need = [&]() -> bool {
             if (has_val) return true;
@@ -305,6 +370,7 @@ bool options_parse(int argc, char** argv, Options& o) {
     }
     if (i < argc) {
         if (o.demo) return bad("pc98 demo takes no command line");
+        if (o.menu) return bad("pc98 menu takes no command line");
         o.has_line = true;
         for (int j = i; j < argc; j++) {
             if (j > i) o.line += ' ';

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <ctime>
 #include <string>
 #include <unistd.h>
@@ -19,7 +20,7 @@
 namespace pc98 {
 namespace {
 
-enum class Op { Key, Type, Hold, Release, Mouse, WaitIdle, WaitTime, WaitExit, Clock,
+enum class Op { Key, Type, Hold, Release, Mouse, WaitIdle, WaitTime, WaitExit, WaitText, Clock,
                 Screen, Attrs, Snapshot, Expect, ExpectNot, ExpectExit };
 
 struct Step {
@@ -35,6 +36,7 @@ struct Step {
 
 constexpr int KEY_BUFFER_SIZE = 16;   // the BIOS key buffer's entries
 constexpr int IDLE_POLLS = 3;         // empty polls that make a program idle
+constexpr int64_t FRAME_US = 17730;   // one display frame of simulated time
 
 double host_seconds() {
     struct timespec t;
@@ -159,6 +161,16 @@ bool parse_step(const std::string& raw, Step& s, std::string& err) {
     if (cmd == "wait") {
         if (w.size() == 2 && w[1] == "idle") { s.op = Op::WaitIdle; return true; }
         if (w.size() == 2 && w[1] == "exit") { s.op = Op::WaitExit; return true; }
+        if (w.size() >= 3 && w[1] == "text") {
+            s.op = Op::WaitText;
+            std::string t = rest.substr(rest.find("text") + 4);
+            size_t b = t.find_first_not_of(" \t");
+            t = b == std::string::npos ? "" : t.substr(b);
+            while (!t.empty() && isspace((unsigned char)t.back())) t.pop_back();
+            s.text = unquote(t);
+            if (s.text.empty()) { err = "wait text needs a text"; return false; }
+            return true;
+        }
         int64_t n;
         if (w.size() == 3 && parse_int(w[1], 0, 86400000, &n) && (w[2] == "ms" || w[2] == "s")) {
             s.op = Op::WaitTime;
@@ -166,7 +178,7 @@ bool parse_step(const std::string& raw, Step& s, std::string& err) {
             if (s.n > 86400LL * 1000000) { err = "wait: at most a day"; return false; }
             return true;
         }
-        err = "wait idle | wait N ms | wait N s | wait exit";
+        err = "wait idle | wait N ms | wait N s | wait exit | wait text TEXT";
         return false;
     }
     if (cmd == "clock") {
@@ -258,26 +270,44 @@ struct Engine {
         input_notify();
     }
 
+    // Sleeps until the machine has news for the engine (see driver_seq), at
+    // most timeout_us and never past the step's deadline.
+    void sleep_for_news(uint32_t seen, uint32_t wants, int64_t timeout_us) {
+        int64_t left = (int64_t)((deadline - host_seconds()) * 1e6) + 1000;
+        driver_sleep(seen, wants, std::max<int64_t>(1, std::min(timeout_us, left)));
+    }
+
     // The program has taken every key and polled the empty buffer a few
     // times. A program that is busy with timed work instead (display
-    // waits) is given simulated time a frame at a time.
+    // waits) is given simulated time a frame at a time, each time it has
+    // come to wait at the limit; one that polls at the limit is woken to
+    // poll again.
     int wait_idle(const Step& s) {
         Machine& m = machine();
-        uint32_t polls0 = m.input.empty_polls.load(), seen = polls0;
-        double last_poll = host_seconds();
+        uint32_t polls0 = m.input.empty_polls.load();
+        int kicks = 0;
         start_wait();
         for (;;) {
+            uint32_t seen = m.input.driver_seq.load();
             if (child.poll()) return 0;  // nothing runs that could change the screen
             uint32_t p = m.input.empty_polls.load();
             if (kbd_buffer_count() == 0 && p - polls0 >= (uint32_t)IDLE_POLLS) return 0;
-            if (p != seen) { seen = p; last_poll = host_seconds(); }
-            if (sim() && host_seconds() - last_poll > 0.015) {
+            if (sim()) {
                 int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
-                if (lim && clock_now_us() >= lim) hold_at(lim + 17730);  // one display frame
-                last_poll = host_seconds();
+                bool at_limit = lim && clock_now_us() >= lim;
+                if (at_limit && m.input.held_waits.load() > 0) {
+                    hold_at(lim + FRAME_US);
+                    continue;
+                }
+                // (A few times only: a poll that never counts must not keep
+                // the two of us spinning.)
+                if (at_limit && m.input.held_polls.load() > 0 && kicks < 2 * IDLE_POLLS) {
+                    kicks++;
+                    input_notify();
+                }
             }
             if (timed_out()) return timeout(s, "wait idle: the program's settling");
-            usleep(500);
+            sleep_for_news(seen, DRIVER_HELD | DRIVER_POLLS, 20000);
         }
     }
 
@@ -303,6 +333,7 @@ struct Engine {
         int64_t last = clock_now_us();
         double last_move = host_seconds();
         for (;;) {
+            uint32_t seen = machine().input.driver_seq.load();
             int64_t end = __atomic_load_n(&c.sim_limit_us, __ATOMIC_SEQ_CST);
             int64_t now = clock_now_us();
             if (now >= end) return 0;
@@ -314,17 +345,43 @@ struct Engine {
                 input_notify();
                 last = clock_now_us();
             }
-            usleep(500);
+            sleep_for_news(seen, DRIVER_HELD, 500);
             if (timed_out()) return timeout(s, "wait");
         }
     }
 
+    // Until the text layer shows the text: output of a host program, which
+    // may be quiet for a while before it writes (a quiet program counts as
+    // idle). Programs busy with timed work meanwhile get simulated time a
+    // display frame at a time, as in wait idle.
+    int wait_text(const Step& s) {
+        Machine& m = machine();
+        double last_step = host_seconds();
+        start_wait();
+        for (;;) {
+            if (text_dump(m).find(s.text) != std::string::npos) return 0;
+            if (sim() && host_seconds() - last_step > 0.015) {
+                int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
+                if (lim && clock_now_us() >= lim) hold_at(lim + 17730);  // one display frame
+                last_step = host_seconds();
+            }
+            if (child.poll() && text_dump(machine()).find(s.text) == std::string::npos)
+                return failed(s, "wait text: the command line ended without \"" + s.text + "\" on the screen");
+            if (timed_out()) return timeout(s, ("wait text: \"" + s.text + "\"").c_str());
+            sleep_for_news(machine().input.driver_seq.load(), DRIVER_POLLS, 2000);
+        }
+    }
+
+    // The child's end wakes the engine (SIGCHLD, see script_run).
     int wait_exit(const Step& s) {
+        Machine& m = machine();
         hold_at(0);  // time runs freely until the end
         start_wait();
-        while (!child.poll()) {
+        for (;;) {
+            uint32_t seen = m.input.driver_seq.load();
+            if (child.poll()) break;
             if (timed_out()) { hold_at(clock_now_us()); return timeout(s, "wait exit: the end of the command line"); }
-            usleep(2000);
+            sleep_for_news(seen, 0, 100000);
         }
         hold_at(clock_now_us());
         return 0;
@@ -341,6 +398,7 @@ struct Engine {
         case Op::WaitIdle: return wait_idle(s);
         case Op::WaitTime: return wait_time(s);
         case Op::WaitExit: return wait_exit(s);
+        case Op::WaitText: return wait_text(s);
         case Op::Clock: clock_set_us(s.n); hold_at(s.n); return 0;
         case Op::Screen:
         case Op::Attrs: {
@@ -416,6 +474,13 @@ int script_run(const std::string& path, Child& child, double timeout_s) {
     }
     fclose(f);
     if (bad) return 2;
+
+    // The child's end wakes a sleeping engine.
+    struct sigaction sa = {};
+    sa.sa_handler = [](int) { driver_notify(); };
+    sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGCHLD, &sa, nullptr);
 
     Engine e{path, child, timeout_s};
     for (const Step& s : steps) {

@@ -3,6 +3,7 @@
 // starting the command interpreter as a child, and running the session to
 // its end (the front end, the script engine or a plain wait) and clearing
 // up after it.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,13 +13,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "display/display.h"
+#include "guard.h"
 #include "dos/dos.h"
 #include "launcher/launcher.h"
 #include "launcher/layout.h"
@@ -120,6 +124,20 @@ bool Child::poll() {
         exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
     }
     return exited;
+}
+
+bool Child::wait_end(int timeout_ms) {
+    if (poll()) return true;
+    // A descriptor of the process that becomes readable when it ends.
+    int fd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        struct pollfd p = {fd, POLLIN, 0};
+        ::poll(&p, 1, timeout_ms);
+        close(fd);
+    } else {
+        usleep((useconds_t)std::min(timeout_ms, 20) * 1000);
+    }
+    return poll();
 }
 
 void Child::stop() {
@@ -240,11 +258,10 @@ bool child_start(const Options& o, const Front& f, const SessionFiles& s, Child&
     struct sigaction sa = {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
-    if (!f.on) {
-        sigaction(SIGINT, &sa, nullptr);
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGHUP, &sa, nullptr);
-    }
+    // (A front end puts its own in place while it runs and ours back after.)
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 
     child.own_group = !(f.on && f.kind == FrontKind::Tty);
     pid_t launcher = getpid();
@@ -292,17 +309,20 @@ bool child_start(const Options& o, const Front& f, const SessionFiles& s, Child&
 }
 
 int session_wait(const Options& o, const Front& f, Child& child) {
+    // A session ended by a signal ends with 128 + its number.
     if (!o.script.empty()) {
         int rc = script_run(o.script, child, o.timeout_s);
         child.stop();
-        return rc;
+        return g_signal ? 128 + g_signal : rc;
     }
     if (f.on) {
         FrontOptions fo;
         fo.scale = o.scale;
         fo.frames = o.frames;
-        int fr = frontend_run(f.kind, fo, [&] { return child.poll(); });
+        int fr = g_signal ? 1 : frontend_run(f.kind, fo, [&] { return child.poll() || g_signal; });
         if (!child.exited) child.stop();  // the user closed the front end
+        int sig = g_signal ? (int)g_signal : frontend_stop_signal(f.kind);
+        if (fr == 1 && sig) return 128 + sig;
         return fr == 1 && child.exit_code == 128 + SIGTERM ? 0 : child.exit_code;
     }
     struct timespec t0;
@@ -318,7 +338,7 @@ int session_wait(const Options& o, const Front& f, Child& child) {
                 return 4;
             }
         }
-        usleep(20000);
+        child.wait_end(100);
     }
     return child.exit_code;
 }
@@ -342,15 +362,24 @@ int session_run(Options& o) {
         fprintf(stderr, "pc98: the command interpreter %s is missing (build the project first)\n", command_host.c_str());
         return 2;
     }
+    frontend_window_module(where.window);
     Front f;
     if (!front_choose(o, f)) return 2;
-    if (!session_make(o, f, s)) return 2;
+    SessionGuard guard;
+    if (!guard_lock_drive(guard_drive_c(o.drives), guard)) return 2;
+    guard_begin(guard);
+    if (!session_make(o, f, s)) {
+        guard_end(guard);
+        return 2;
+    }
     Child child;
     if (!child_start(o, f, s, child)) {
         session_end(s);
+        guard_end(guard);
         return 2;
     }
     int rc = session_wait(o, f, child);
+    guard_end(guard);
     session_end(s);
     return rc;
 }

@@ -2,17 +2,203 @@
 // N. The editor is $VISUAL, else $EDITOR, else vi, started as "editor +N
 // file" in the host directory of the current DOS directory; it gets the
 // terminal (hand-over with the terminal front end) like any host program.
+//
+// The files are Shift-JIS with CR LF line ends; the user's editor works in
+// the locale's encoding. When that is not Shift-JIS (UTF-8, EUC-JP, ...) and
+// the file is Shift-JIS text, the editor gets a copy in the locale's
+// encoding with LF line ends (one line for one line, so +N still holds).
+// After the editor:
+//  - an unchanged copy changes nothing, not even the file's time stamp;
+//  - a changed copy is converted back to Shift-JIS with CR LF, written whole
+//    to a new file beside the old one and renamed over it, so the old text
+//    stays until the new one is complete;
+//  - text that Shift-JIS cannot hold leaves the file as it was: the user's
+//    copy is kept beside it, and the message names the line and that copy.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "dos/dos.h"
 #include "command/hostrun.h"
+#include "machine/machine.h"
 #include "platform/crt.h"
 
 using namespace pc98;
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s) c = (char)toupper((unsigned char)c);
+    return s;
+}
+
+// The encoding the user's editor works in: the locale's codeset; when the
+// locale cannot be set (not installed), the codeset its name gives
+// ("ja_JP.eucJP").
+std::string user_codeset() {
+    const char* set = setlocale(LC_CTYPE, "");
+    std::string cs = set ? nl_langinfo(CODESET) : "";
+    if (set && cs != "ANSI_X3.4-1968") return cs;
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = getenv(var);
+        if (!v || !*v) continue;
+        const char* dot = strchr(v, '.');
+        if (!dot) return cs;
+        std::string name(dot + 1);
+        size_t at = name.find('@');
+        if (at != std::string::npos) name.resize(at);
+        return name;
+    }
+    return cs;
+}
+
+bool is_shift_jis(const std::string& cs) {
+    std::string u = upper(cs);
+    u.erase(std::remove(u.begin(), u.end(), '-'), u.end());
+    u.erase(std::remove(u.begin(), u.end(), '_'), u.end());
+    return u == "SHIFTJIS" || u == "SJIS" || u == "CP932" || u == "WINDOWS31J" || u == "MSKANJI";
+}
+
+bool is_ascii(const std::string& cs) {
+    std::string u = upper(cs);
+    return u.empty() || u == "ANSI_X3.4-1968" || u == "ASCII" || u == "US-ASCII" || u == "POSIX";
+}
+
+// Converts all of in; on a character that does not convert, false with its
+// byte offset in bad_at.
+bool convert(const char* to, const char* from, const std::string& in, std::string& out, size_t& bad_at) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == (iconv_t)-1) { bad_at = 0; return false; }
+    out.clear();
+    char buf[8192];
+    char* ip = (char*)in.data();
+    size_t il = in.size();
+    bool ok = true;
+    while (il > 0) {
+        char* op = buf;
+        size_t ol = sizeof buf;
+        size_t r = iconv(cd, &ip, &il, &op, &ol);
+        out.append(buf, (size_t)(op - buf));
+        if (r != (size_t)-1) break;
+        if (errno == E2BIG) continue;
+        ok = false;
+        bad_at = in.size() - il;
+        break;
+    }
+    iconv_close(cd);
+    return ok;
+}
+
+bool read_file(const std::string& path, std::string& data) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    data.clear();
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) data.append(buf, (size_t)n);
+    close(fd);
+    return n == 0;
+}
+
+bool write_all(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+std::string dir_of(const std::string& path) {
+    size_t s = path.rfind('/');
+    return s == std::string::npos ? "." : s == 0 ? "/" : path.substr(0, s);
+}
+
+std::string base_of(const std::string& path) {
+    size_t s = path.rfind('/');
+    return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+// Writes data as the new content of path: a new file beside it, flushed,
+// then renamed over it (a link is followed: its target is replaced).
+bool commit(const std::string& path, const std::string& data, std::string& err) {
+    char* real = realpath(path.c_str(), nullptr);
+    std::string target = real ? real : path;
+    free(real);
+    std::string tmpl = dir_of(target) + "/." + base_of(target) + ".elis-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back(0);
+    int fd = mkstemp(name.data());
+    if (fd < 0) { err = strerror(errno); return false; }
+    struct stat st;
+    fchmod(fd, stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    bool ok = write_all(fd, data) && fsync(fd) == 0;
+    if (!ok) err = strerror(errno);
+    if (close(fd) != 0 && ok) { ok = false; err = strerror(errno); }
+    if (ok && rename(name.data(), target.c_str()) != 0) { ok = false; err = strerror(errno); }
+    if (!ok) unlink(name.data());
+    return ok;
+}
+
+// A name beside path that is not taken: path.SUFFIX, path.SUFFIX.2, ...
+std::string free_name(const std::string& path, const std::string& suffix) {
+    std::string n = path + "." + suffix;
+    struct stat st;
+    for (int i = 2; lstat(n.c_str(), &st) == 0; i++) n = path + "." + suffix + "." + std::to_string(i);
+    return n;
+}
+
+void say(const std::string& msg) {
+    // The DOS screen shows it in Shift-JIS with CR LF; standard error (the
+    // host's) gets it as well, for after the session.
+    std::string crlf;
+    for (char c : msg) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    con_puts(crlf.c_str());
+    fputs(msg.c_str(), stderr);
+}
+
+// The menu comes back as soon as ELIS ends, over its message: a key first,
+// for a minute at most (a session with no one at the keyboard goes on).
+void wait_key() {
+    struct timespec t0, t;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    uint8_t c;
+    while (!con_poll(c)) {
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        if (t.tv_sec - t0.tv_sec >= 60) return;
+        machine().input.empty_polls.fetch_add(1);  // waiting for a key, as the console's input does
+        machine_idle();
+    }
+}
+
+int run_editor(const std::string& file, const std::string& line) {
+    const char* ed = getenv("VISUAL");
+    if (!ed || !*ed) ed = getenv("EDITOR");
+    if (!ed || !*ed) ed = "vi";
+    // Through the shell, so that an editor given with options works.
+    std::vector<std::string> argv = {"/bin/sh", "-c", std::string(ed) + " \"$@\"", "sh"};
+    if (!line.empty()) argv.push_back("+" + std::to_string(std::max(1L, strtol(line.c_str(), nullptr, 10))));
+    argv.push_back(file);
+    return host_run(argv, host_cwd(), HostIo{}, true);
+}
+
+}  // namespace
 
 int dos_main(int, char**) {
     std::string arg = dos_command_tail();
@@ -36,17 +222,102 @@ int dos_main(int, char**) {
         con_puts(("ELIS: cannot edit " + path + "\r\n").c_str());
         return 1;
     }
-    const char* ed = getenv("VISUAL");
-    if (!ed || !*ed) ed = getenv("EDITOR");
-    if (!ed || !*ed) ed = "vi";
-    // Through the shell, so that an editor given with options works.
-    std::vector<std::string> argv = {"/bin/sh", "-c", std::string(ed) + " \"$@\"", "sh"};
-    if (!line.empty()) argv.push_back("+" + std::to_string(std::max(1L, strtol(line.c_str(), nullptr, 10))));
-    argv.push_back(p.host);
-    int code = host_run(argv, host_cwd(), HostIo{}, true);
-    if (code < 0) {
-        con_puts("ELIS: cannot start the editor\r\n");
+
+    // The copy in the user's encoding, when the file is Shift-JIS text and
+    // the user's encoding is another.
+    std::string cs = user_codeset();
+    std::string original, copy;
+    read_file(p.host, original);  // a missing file is edited as an empty one
+    size_t bad = 0;
+    bool convert_copy = !is_shift_jis(cs) && !is_ascii(cs) && original.find('\0') == std::string::npos;
+    if (convert_copy) {
+        std::string lf;
+        lf.reserve(original.size());
+        for (size_t i = 0; i < original.size(); i++)
+            if (!(original[i] == '\r' && i + 1 < original.size() && original[i + 1] == '\n')) lf += original[i];
+        convert_copy = convert(cs.c_str(), "CP932", lf, copy, bad);
+    }
+    if (!convert_copy) {
+        int code = run_editor(p.host, line);
+        if (code < 0) {
+            con_puts("ELIS: cannot start the editor\r\n");
+            return 1;
+        }
+        return code;
+    }
+
+    const char* tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/elis-XXXXXX";
+    std::vector<char> dir(tmpl.begin(), tmpl.end());
+    dir.push_back(0);
+    if (!mkdtemp(dir.data())) {
+        say("ELIS: cannot make the editor's copy: " + std::string(strerror(errno)) + "\n");
         return 1;
     }
+    std::string edit_path = std::string(dir.data()) + "/" + base_of(p.host);
+    int fd = open(edit_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || !write_all(fd, copy) || close(fd) != 0) {
+        say("ELIS: cannot write the editor's copy: " + std::string(strerror(errno)) + "\n");
+        unlink(edit_path.c_str());
+        rmdir(dir.data());
+        return 1;
+    }
+    int code = run_editor(edit_path, line);
+    auto clean = [&] {
+        unlink(edit_path.c_str());
+        rmdir(dir.data());
+    };
+    if (code < 0) {
+        con_puts("ELIS: cannot start the editor\r\n");
+        clean();
+        return 1;
+    }
+    std::string edited;
+    if (!read_file(edit_path, edited)) {
+        say("ELIS: the editor's copy is gone; " + p.dos + " is unchanged\n");
+        clean();
+        return code ? code : 1;
+    }
+    if (edited == copy) {  // unchanged: the file is left alone
+        clean();
+        return code;
+    }
+
+    // Back to Shift-JIS with CR LF.
+    std::string crlf;
+    crlf.reserve(edited.size() + edited.size() / 16);
+    for (size_t i = 0; i < edited.size(); i++) {
+        if (edited[i] == '\n' && (i == 0 || edited[i - 1] != '\r')) crlf += '\r';
+        crlf += edited[i];
+    }
+    std::string sjis;
+    if (!convert("CP932", cs.c_str(), crlf, sjis, bad)) {
+        int ln = 1 + (int)std::count(crlf.begin(), crlf.begin() + (long)std::min(bad, crlf.size()), '\n');
+        std::string keep = free_name(p.host, "elis");
+        std::string kept_note;
+        if (rename(edit_path.c_str(), keep.c_str()) != 0) {
+            // Another file system: copy it.
+            int out = open(keep.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            bool ok = out >= 0 && write_all(out, edited);
+            if (out >= 0 && close(out) != 0) ok = false;
+            if (!ok) keep = edit_path;  // it stays where the editor had it
+        }
+        if (keep != edit_path) clean();
+        say("ELIS: line " + std::to_string(ln) + " holds a character that Shift-JIS cannot hold;\n" + p.dos +
+            " is unchanged. Your text is kept in\n" + keep + "\nPress a key.\n");
+        wait_key();
+        return 1;
+    }
+    std::string err;
+    if (!commit(p.host, sjis, err)) {
+        std::string keep = free_name(p.host, "elis");
+        if (rename(edit_path.c_str(), keep.c_str()) != 0) keep = edit_path;
+        else clean();
+        say("ELIS: cannot write " + p.dos + " (" + err + ");\nit is unchanged. Your text is kept in\n" + keep +
+            "\nPress a key.\n");
+        wait_key();
+        return 1;
+    }
+    clean();
     return code;
 }

@@ -1,16 +1,11 @@
-// pcESC file: prints a DOS text file. The Shift-JIS text is converted to
-// UTF-8 (CR LF to LF, Ctrl-Z ends it) and handed to the host's lp when there
-// is one, else appended to the session's print file.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
+// pcESC file: prints a DOS text file the way the DOS printer device prints
+// (dos_print): the Shift-JIS text is converted to UTF-8 (CR LF to LF, Ctrl-Z
+// ends it) and handed to the host's lp when there is one, else appended to
+// the session's print file. What lp says is shown on the console.
 #include <string>
-#include <unistd.h>
 
 #include "dos/dos.h"
 #include "command/hostrun.h"
-#include "machine/machine.h"
 #include "platform/crt.h"
 
 using namespace pc98;
@@ -24,24 +19,17 @@ bool read_dos_file(const std::string& path, std::string& data) {
     long n;
     while ((n = dos_read(h, buf, sizeof buf)) > 0) data.append(buf, (size_t)n);
     dos_close(h);
-    size_t z = data.find('\x1a');
-    if (z != std::string::npos) data.resize(z);
     return n == 0;
 }
 
-std::string host_text(const std::string& sjis) {
-    std::string t;
-    for (size_t i = 0; i < sjis.size(); i++)
-        if (!(sjis[i] == '\r' && i + 1 < sjis.size() && sjis[i + 1] == '\n')) t += sjis[i];
-    std::string u = sjis_to_utf8(t);
-    if (!u.empty() && u.back() != '\n') u += '\n';
-    return u;
-}
-
-std::string print_file() {
-    const char* e = getenv("PC98_PRINT_FILE");
-    if (e && *e) return e;
-    return machine().dos.print_file;
+// lp's own words (UTF-8, LF) on the DOS console (Shift-JIS, CR LF).
+void show(const std::string& said) {
+    std::string s;
+    for (char c : utf8_to_sjis(said)) {
+        if (c == '\n') s += '\r';
+        s += c;
+    }
+    con_write(s.data(), s.size());
 }
 
 }  // namespace
@@ -61,32 +49,14 @@ int dos_main(int, char**) {
         con_puts(("pcESC: cannot read " + arg + "\r\n").c_str());
         return 1;
     }
-    std::string text = host_text(data);
-
-    if (host_in_path("lp")) {
-        // lp reads the text from its standard input (an unlinked file).
-        const char* td = getenv("TMPDIR");
-        std::string tmpl = std::string(td && *td ? td : "/tmp") + "/pcesc-XXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back(0);
-        int fd = mkstemp(name.data());
-        if (fd < 0) { con_puts("pcESC: cannot hand the text to lp\r\n"); return 1; }
-        unlink(name.data());
-        bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size() && lseek(fd, 0, SEEK_SET) == 0;
-        int code = ok ? host_run({"lp"}, host_cwd(), HostIo{fd, -1}) : -1;
-        close(fd);
-        if (code != 0) { con_puts("pcESC: lp failed\r\n"); return 1; }
-        return 0;
+    std::string said;
+    PrintResult r = dos_print(data, &said);
+    show(said);
+    switch (r) {
+    case PRINT_OK: return 0;
+    case PRINT_LP_FAILED: con_puts("pcESC: lp failed\r\n"); break;
+    case PRINT_NO_PRINTER: con_puts("pcESC: no printer and no print file\r\n"); break;
+    case PRINT_FILE_FAILED: con_puts("pcESC: the print file could not be written\r\n"); break;
     }
-
-    std::string pf = print_file();
-    int fd = pf.empty() ? -1 : open(pf.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        con_puts("pcESC: no printer and no print file\r\n");
-        return 1;
-    }
-    bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
-    close(fd);
-    if (!ok) { con_puts("pcESC: the print file could not be written\r\n"); return 1; }
-    return 0;
+    return 1;
 }

@@ -58,6 +58,9 @@ EOF
 chmod +x "$WORK/ed.sh"
 cp "$WORK/newtitle" "$WORK/edit-next"
 export VISUAL="$WORK/ed.sh" EDITOR=
+# The editor writes Shift-JIS: in the C locale ELIS gives it the file itself
+# (the copy in the user's encoding is tested in elis.sh).
+export LC_ALL=C
 
 cat > "$WORK/s1" <<EOF
 wait idle

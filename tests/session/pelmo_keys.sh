@@ -32,6 +32,9 @@ for n in A B C D E F G H; do shape $n ARROW; done
 printf '#!/bin/sh\necho "$@" >> %s/editor.log\n' "$WORK" > "$WORK/ed.sh"
 chmod +x "$WORK/ed.sh"
 export EDITOR="$WORK/ed.sh" VISUAL=
+# In the C locale ELIS gives the editor the Shift-JIS file itself (the copy in
+# the user's encoding is tested in elis.sh).
+export LC_ALL=C
 
 session() {
   "$PC98" --display none --drive C="$WORK/c" --env 'TMP=C:\TMP' --env 'PATH=C:\MENU' \

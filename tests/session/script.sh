@@ -85,6 +85,14 @@ expect_rc 3 'e2:2: expect-not' --script "$WORK/e2"
 printf 'wait exit\nexpect-exit 1\n' > "$WORK/e3"
 expect_rc 3 'e3:2: expect-exit: the exit code is 0' --script "$WORK/e3" -- VER
 
+# wait text: a host program that is quiet before it writes (wait idle would
+# return while it is quiet); the command line ending without the text fails.
+printf 'sleep 0.5\necho late-output\n' > "$WORK/c/late.sh"
+printf 'wait text late-output\nwait exit\nexpect-exit 0\n' > "$WORK/wt"
+run --script "$WORK/wt" -- 'sh late.sh' || fail "wait text ended with $?"
+printf 'wait text never-shown\n' > "$WORK/wt2"
+expect_rc 3 'wt2:1: wait text: the command line ended without "never-shown"' --script "$WORK/wt2" -- 'ECHO other'
+
 # 4: a wait that runs past --timeout
 printf 'wait idle\nwait exit\n' > "$WORK/t"
 expect_rc 4 't:2: wait exit' --timeout 1 --script "$WORK/t"

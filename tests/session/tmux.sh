@@ -45,7 +45,9 @@ tm capture-pane -p -t t > "$WORK/pane"
 grep -q '^C:\\>ECHO hello-tty' "$WORK/pane" || { cat "$WORK/pane" >&2; fail "typed line not at the prompt"; }
 # A host program gets the terminal (hand-over) and gives it back.
 tm send-keys -t t 'ELIS NOTE.TXT+3' Enter
-wait_for "EDITOR-ON-TTY +3 $WORK/c/NOTE.TXT"
+# In a UTF-8 locale the editor gets a copy of the file in UTF-8.
+wait_for "EDITOR-ON-TTY +3 "
+tm capture-pane -p -t t | grep -q 'EDITOR-ON-TTY +3 /.*/NOTE.TXT$' || { tm capture-pane -p -t t >&2; fail "the editor got no NOTE.TXT"; }
 wait_for 'EDITOR-COOKED'
 tm send-keys -t t 'typed-to-editor' Enter
 i=0

@@ -15,7 +15,7 @@ cat > "$WORK/script" <<EOS
 wait exit
 expect-exit 0
 EOS
-VISUAL= EDITOR="$WORK/bin/ed.sh" run --script "$WORK/script" -- 'ELIS menu\menu.dat+12' || fail "ELIS session ended with $?"
+LC_ALL=C VISUAL= EDITOR="$WORK/bin/ed.sh" run --script "$WORK/script" -- 'ELIS menu\menu.dat+12' || fail "ELIS session ended with $?"
 [ "$(cat "$WORK/editor-args")" = "$(printf '+12\n%s' "$WORK/c/MENU/MENU.DAT")" ] || fail "editor got: $(cat "$WORK/editor-args")"
 [ "$(cat "$WORK/editor-cwd")" = "$WORK/c" ] || fail "editor ran in $(cat "$WORK/editor-cwd")"
 

@@ -21,7 +21,7 @@ export DISPLAY=":$n"
 # The editor notes that it started, then is vi.
 printf '#!/bin/sh\necho started >> "%s/editor.log"\nexec vi "$@"\n' "$WORK" > "$WORK/editor"
 chmod +x "$WORK/editor"
-EDITOR="$WORK/editor" VISUAL= "$PC98" demo --display window > "$WORK/out.log" 2>&1 &
+LC_ALL=C.UTF-8 EDITOR="$WORK/editor" VISUAL= "$PC98" demo --display window > "$WORK/out.log" 2>&1 &
 ppid=$!
 win=$(xdotool search --sync --name '^PC-9801$' | head -1)
 [ -n "$win" ] || fail "no window"
@@ -41,7 +41,9 @@ sleep 1
 xdotool type --window "$win" --delay 30 ":w! $WORK/copy.txt"
 xdotool key --window "$win" Return
 until_ '[ -s "$WORK/copy.txt" ]' "the keys did not reach vi"
-cmp -s "$WORK/copy.txt" "$XDG_DATA_HOME/pc98menu/C/MENU/MENU.DAT" || fail "vi's copy differs from the menu file"
+# vi edits the menu file in UTF-8 with LF line ends (the locale's encoding).
+iconv -f CP932 -t UTF-8 "$XDG_DATA_HOME/pc98menu/C/MENU/MENU.DAT" | tr -d '\r' | cmp -s - "$WORK/copy.txt" ||
+    fail "vi's copy differs from the menu file in UTF-8"
 xdotool type --window "$win" --delay 30 ":q"
 xdotool key --window "$win" Return
 sleep 2

@@ -64,7 +64,10 @@ TempDrive::~TempDrive() {
     remove_tree(machine_dir_);
 }
 
-std::string TempDrive::host(const std::string& rel) const { return root_ + "/" + rel; }
+std::string TempDrive::host(const std::string& rel) const {
+    pc98::dos_settle();  // the host shows what DOS shows
+    return root_ + "/" + rel;
+}
 
 void TempDrive::write(const std::string& rel, const std::string& content) const {
     std::ofstream f(host(rel), std::ios::binary);

@@ -15,3 +15,10 @@ int tfile_close(int how, int slot);                    // how 2 discards a rewri
 int tfile_close_all(int how);
 int32_t tfile_size(int slot);
 extern uint16_t tfile_read_limit;
+
+// Rewrites the file in place: text (the bytes as they go on the disk) over
+// the start of the file, which is then cut after it. Bytes the file already
+// has need no free space, so this works on a full disk when the file is at
+// least as long as the text. 0, or -1 with the file as it was (a write that
+// comes out short puts the old bytes back).
+int tfile_overwrite(const char* name, const char* text);

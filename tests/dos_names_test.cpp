@@ -1,0 +1,247 @@
+// DOS names: Shift-JIS characters whose second byte is 5Ch ("\") or a
+// lower-case letter stay whole in every path operation, and the DOS device
+// names (PRN, AUX, LPTn, COMn, CLOCK$) are devices, never host files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/hw.h"
+#include "support/temp_drive.h"
+
+using namespace pc98;
+using testsupport::TempDrive;
+
+namespace {
+
+// Shift-JIS spellings. Each second byte of the first five is 5Ch.
+#define HYOU "\x95\x5c"   // 表
+#define SO "\x83\x5c"     // ソ
+#define NOU "\x94\x5c"    // 能
+#define YO "\x97\x5c"     // 予
+#define JUU "\x8f\x5c"    // 十
+#define RYOKU "\x97\xcd"  // 力
+#define TEI "\x92\xe8"    // 定
+#define FU "\x83\x74"     // フ (second byte 't')
+#define TO "\x83\x67"     // ト (second byte 'g')
+#define DO "\x83\x68"     // ド
+#define GAIJI "\xf0\x5c"  // a user-defined character (lead byte F0h)
+
+int create_write(const std::string& path, const std::string& data) {
+    int h = dos_create(path.c_str());
+    if (h < 0) return h;
+    long n = dos_write(h, data.data(), data.size());
+    dos_close(h);
+    return n == (long)data.size() ? 0 : -99;
+}
+
+std::string read_dos(const std::string& path) {
+    int h = dos_open(path.c_str(), 0);
+    if (h < 0) return "<error " + std::to_string(-h) + ">";
+    char buf[256];
+    long n = dos_read(h, buf, sizeof buf);
+    dos_close(h);
+    return n < 0 ? "<read error>" : std::string(buf, (size_t)n);
+}
+
+std::set<std::string> host_names(const std::string& dir) {
+    std::set<std::string> s;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") s.insert(e->d_name);
+    if (d) closedir(d);
+    return s;
+}
+
+std::vector<std::string> find_names(const std::string& pattern, uint8_t attr = 0) {
+    std::vector<DosFindEntry> es;
+    dos_find(pattern.c_str(), attr, es);
+    std::vector<std::string> v;
+    for (auto& e : es) v.push_back(e.name);
+    return v;
+}
+
+class DosNames : public ::testing::Test {
+protected:
+    TempDrive d;
+};
+
+}  // namespace
+
+TEST_F(DosNames, ShiftJisSecondByte5CIsNoSeparator) {
+    // Files made on the host side, as a user copies them in.
+    d.write(NOU RYOKU ".TXT", "ability");
+    d.mkdir(YO TEI);
+    d.write(YO TEI "/A.TXT", "plan");
+    d.mkdir(HYOU);
+    d.write(HYOU "/" SO ".TXT", "table so");
+
+    struct Case {
+        const char* path;
+        const char* content;
+    } reads[] = {
+        {NOU RYOKU ".TXT", "ability"},               // an existing 能力.TXT is read
+        {"c:\\" NOU RYOKU ".txt", "ability"},
+        {YO TEI "\\A.TXT", "plan"},                  // a directory 予定
+        {"C:\\" HYOU "\\" SO ".TXT", "table so"},    // 表\ソ.TXT: two components
+        {YO TEI "\\..\\" NOU RYOKU ".TXT", "ability"},
+    };
+    for (const Case& c : reads) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(read_dos(c.path), c.content);
+    }
+
+    // New names are stored whole, byte for byte.
+    struct New {
+        const char* dos;
+        const char* host;     // the host name the file gets
+        const char* canonical;
+    } made[] = {
+        {HYOU ".TXT", HYOU ".TXT", "C:\\" HYOU ".TXT"},        // ECHO one > 表.TXT
+        {SO, SO, "C:\\" SO},                                   // ECHO two > ソ
+        {JUU "a.txt", JUU "A.TXT", "C:\\" JUU "A.TXT"},
+        {GAIJI ".DAT", GAIJI ".DAT", "C:\\" GAIJI ".DAT"},
+        {HYOU HYOU HYOU HYOU HYOU ".TXT", HYOU HYOU HYOU HYOU ".TXT", "C:\\" HYOU HYOU HYOU HYOU ".TXT"},  // 8 bytes
+        {"A" SO SO SO SO ".TXT", "A" SO SO SO ".TXT", "C:\\A" SO SO SO ".TXT"},  // no half character
+        {"X." SO SO, "X." SO, "C:\\X." SO},
+    };
+    for (const New& n : made) {
+        SCOPED_TRACE(n.host);
+        DosPath p;
+        ASSERT_EQ(dos_resolve(n.dos, p), 0);
+        EXPECT_EQ(p.dos, n.canonical);
+        ASSERT_EQ(create_write(n.dos, "new"), 0);
+        EXPECT_EQ(d.read(n.host), "new");
+        EXPECT_EQ(read_dos(n.canonical), "new");
+    }
+    EXPECT_EQ(host_names(d.root()).count("\x83"), 0u) << "no file named with the lone lead byte";
+
+    // A lead byte without its second byte is no character.
+    for (const char* bad : {"C:\\\x83", "C:\\A\x83.TXT", "C:\\A.\x83", "C:\\\x95 X"}) {
+        SCOPED_TRACE(bad);
+        DosPath p;
+        EXPECT_EQ(dos_resolve(bad, p), DOSERR_PATH_NOT_FOUND);
+    }
+    // The current directory keeps its 5Ch second byte.
+    ASSERT_EQ(dos_chdir(YO TEI), 0);
+    EXPECT_EQ(dos_current_dir(), YO TEI);
+    EXPECT_EQ(read_dos("A.TXT"), "plan");
+}
+
+TEST_F(DosNames, UpperCaseAndMatchingLeaveSecondBytesAlone) {
+    // ソフト (second bytes 5Ch, 't', 'g') is not ソドト or any other name.
+    d.write(SO FU TO ".TXT", "soft");
+    d.write(SO DO TO ".TXT", "other");
+    d.write(SO "\x83\x54" TO ".TXT", "upper-cased second byte");  // 't' made 'T'
+    EXPECT_EQ(read_dos(SO FU TO ".TXT"), "soft");
+    EXPECT_EQ(read_dos(SO FU TO ".txt"), "soft");
+    EXPECT_EQ(create_write(SO FU TO ".TXT", "soft 2"), 0);
+    EXPECT_EQ(d.read(SO FU TO ".TXT"), "soft 2");
+    EXPECT_EQ(d.read(SO "\x83\x54" TO ".TXT"), "upper-cased second byte");
+
+    d.write(HYOU ".TXT", "");
+    d.write(JUU ".TXT", "");
+    d.write("AB.TXT", "");
+    d.mkdir(HYOU "DIR");
+    d.write(HYOU "DIR/" NOU ".TXT", "");
+    d.write(HYOU "DIR/N.TXT", "");
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    } finds[] = {
+        {SO FU "*.*", {SO FU TO ".TXT"}},
+        {SO "?" TO ".TXT", {SO "\x83\x54" TO ".TXT", SO FU TO ".TXT", SO DO TO ".TXT"}},
+        {"?.TXT", {JUU ".TXT", HYOU ".TXT"}},           // ? is one character, 2 bytes or 1
+        {"??.TXT", {"AB.TXT", JUU ".TXT", HYOU ".TXT"}},
+        {HYOU ".*", {HYOU ".TXT"}},
+        {HYOU "DIR\\*.*", {NOU ".TXT", "N.TXT"}},        // a directory with a 5Ch second byte
+        {"C:\\" HYOU "DIR\\" NOU ".*", {NOU ".TXT"}},
+    };
+    for (const Case& c : finds) {
+        SCOPED_TRACE(c.pattern);
+        std::vector<std::string> got = find_names(c.pattern);
+        std::vector<std::string> want = c.names;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+}
+
+// ---- devices -------------------------------------------------------------------------------
+
+TEST_F(DosNames, DeviceNamesAreNeverHostFiles) {
+    d.mkdir("SUB");
+    const char* devices[] = {"PRN", "prn.txt", "C:\\SUB\\LPT1", "LPT1.DAT", "lpt2", "LPT3.X",
+                             "AUX", "aux.log", "COM1", "com2.txt", "C:\\SUB\\COM3.A", "COM4",
+                             "CLOCK$", "clock$.x"};
+    std::string print_file = d.root() + ".print";
+    snprintf(machine().dos.print_file, sizeof machine().dos.print_file, "%s", print_file.c_str());
+    std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", d.root().c_str(), 1);  // no lp: printing goes to the print file
+    for (const char* dev : devices) {
+        SCOPED_TRACE(dev);
+        DosPath p;
+        ASSERT_EQ(dos_resolve(dev, p), 0);
+        EXPECT_TRUE(p.device);
+        int h = dos_create(dev);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(dos_write(h, "x", 1), 1);
+        dos_close(h);
+        h = dos_open(dev, 2);
+        ASSERT_GE(h, 0);
+        char b[4];
+        EXPECT_EQ(dos_read(h, b, sizeof b), 0) << "nothing attached gives no input";
+        dos_close(h);
+    }
+    EXPECT_EQ(host_names(d.root()), (std::set<std::string>{"SUB"}));
+    EXPECT_TRUE(host_names(d.host("SUB")).empty());
+    // Names that only look like devices are files.
+    for (const char* file : {"LPT4", "COM5", "COM0", "PRNX", "LPT", "CLOCK", "AUX1"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(create_write(file, "f"), 0);
+        EXPECT_EQ(d.read(file), "f");
+    }
+    // The standard handles: 3 is AUX (nothing attached), 4 the printer.
+    EXPECT_EQ(dos_write(3, "aux", 3), 3);
+    EXPECT_EQ(dos_write(4, "std", 3), 3);
+    EXPECT_EQ(dos_close(4), 0);
+    // PRN and LPT1 printed one x each, handle 4 its text, as pcESC prints:
+    // to the print file.
+    std::ifstream pf(print_file, std::ios::binary);
+    std::stringstream got;
+    got << pf.rdbuf();
+    EXPECT_EQ(got.str(), "x\nx\nx\nx\nstd\n");
+    unlink(print_file.c_str());
+    setenv("PATH", path.c_str(), 1);
+}
+
+TEST_F(DosNames, PrinterConvertsToUtf8AndHandsTheTextToLp) {
+    std::string bin = d.root() + ".bin";
+    ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+    std::string got = bin + "/got";
+    {
+        std::ofstream lp(bin + "/lp");
+        lp << "#!/bin/sh\ncat >> '" << got << "'\necho request id is fake-1\n";
+    }
+    chmod((bin + "/lp").c_str(), 0755);
+    std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    int h = dos_open("PRN", 1);
+    ASSERT_GE(h, 0);
+    const char text[] = "\x93\xfa\x96\x7b print\r\nsecond\r\n\x1a";
+    EXPECT_EQ(dos_write(h, text, sizeof text - 1), (long)sizeof text - 1);
+    EXPECT_EQ(dos_close(h), 0);
+    setenv("PATH", path.c_str(), 1);
+    std::ifstream f(got, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str(), "日本 print\nsecond\n");
+    unlink((bin + "/lp").c_str());
+    unlink(got.c_str());
+    rmdir(bin.c_str());
+}
