@@ -62,8 +62,11 @@ protected:
         FILE* f = fopen((io_dir + "/IN").c_str(), "wb");
         fwrite(input.data(), 1, input.size(), f);
         fclose(f);
+        std::filesystem::remove(io_dir + "/OUT");  // no stale output when the capture fails
         int in = dos_open("Q:\\IN", 0);
         int o = dos_create("Q:\\OUT");
+        EXPECT_GE(in, 0);
+        EXPECT_GE(o, 0);
         int s0 = dos_dup(0), s1 = dos_dup(1), s2 = dos_dup(2);
         dos_dup2(in, 0);
         dos_dup2(o, 1);
@@ -184,14 +187,13 @@ TEST_F(Interp, CopyThatFailsLeavesNoPartialFile) {
     EXPECT_EQ(d.read("OLD.DAT"), "old");  // the file it would have replaced is kept
     EXPECT_EQ(listing(), "BIG.DAT OLD.DAT");
     // A read-only drive takes nothing.
-    // (A directory of its own: a write into the directory of a read-only
-    // drive is refused through every drive that maps it.)
-    std::string ro = io_dir + "/ro";
-    std::filesystem::create_directory(ro);
-    ASSERT_TRUE(dos_map_drive(17, ro.c_str(), true));
+    char ro[] = "/tmp/cmdroXXXXXX";
+    ASSERT_TRUE(mkdtemp(ro));
+    ASSERT_TRUE(dos_map_drive(17, ro, true));
     EXPECT_EQ(run("COPY OLD.DAT R:\\"), "Access denied\n        0 file(s) copied\n");
     dos_unmap_drive(17);
-    EXPECT_FALSE(std::filesystem::exists(ro + "/OLD.DAT"));
+    EXPECT_TRUE(std::filesystem::is_empty(ro));
+    std::filesystem::remove_all(ro);
 }
 
 TEST_F(Interp, DelAndErase) {
