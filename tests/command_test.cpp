@@ -16,6 +16,7 @@
 #include "command/clockfmt.h"
 #include "command/cmdline.h"
 #include "command/interp.h"
+#include "bios/keyboard.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 
@@ -642,4 +643,25 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
         {"GOTO x", ""},
     };
     for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+}
+
+// The interpreter keeps Ctrl-C (INT 23h) to itself: a ^C typed at one of its
+// questions drops the answer; it does not end the interpreter (and with it
+// the batch file a menu handed over).
+TEST_F(Interp, CtrlCAtAQuestionKeepsTheInterpreter) {
+    d.write("ASK.BAT", "@ECHO OFF\r\nDATE\r\nECHO after> Q:\\AFTER.TXT\r\n");
+    EXPECT_EXIT(
+        {
+            uint16_t k;
+            for (uint8_t c : {(uint8_t)'9', (uint8_t)0x03, (uint8_t)'\r'})
+                if (kbd_code_for_char(c, &k)) kbd_press(k);
+            command_main("/C ASK");
+            // The ^C dropped the typed "9" with it: the date stays.
+            Regs r;
+            r.ah = 0x2A;
+            int86(0x21, r);
+            bool kept = r.cx == 1993 && r.dh == 4 && r.dl == 5;
+            std::exit(d_read(io_dir + "/AFTER.TXT") == "after\r\n" && kept ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
