@@ -665,3 +665,23 @@ TEST_F(Interp, CtrlCAtAQuestionKeepsTheInterpreter) {
         },
         ::testing::ExitedWithCode(7), "");
 }
+
+// Names with Shift-JIS characters whose second byte is "\" (ソ, 83h 5Ch) or
+// "|" (ポ, 83h 7Ch): every command takes them whole.
+TEST_F(Interp, TwoByteNames) {
+    const std::string so = "\x83\x5C", po = "\x83\x7C";
+    d.write("A.TXT", "a\r\n");
+    EXPECT_EQ(run("COPY A.TXT " + so), "        1 file(s) copied\n");
+    EXPECT_EQ(d.read(so), "a\r\n");  // a file named ソ, not a directory
+    EXPECT_EQ(run("MD " + po), "");
+    EXPECT_EQ(run("COPY A.TXT " + po), "        1 file(s) copied\n");
+    EXPECT_EQ(d.read(po + "/A.TXT"), "a\r\n");
+    EXPECT_EQ(run("REN " + so + " " + so + po + ".TXT"), "");
+    EXPECT_EQ(d.read(so + po + ".TXT"), "a\r\n");
+    EXPECT_EQ(run("DIR /B " + so + "*.*"), so + po + ".TXT\n");
+    EXPECT_EQ(run("FOR %F IN (" + so + "*.TXT) DO @TYPE %F"), "a\n");
+    EXPECT_EQ(run("DEL " + so + "*.TXT"), "");
+    EXPECT_FALSE(d.exists(so + po + ".TXT"));
+    EXPECT_EQ(run("DEL " + po), "All files in directory will be deleted!\nAre you sure (Y/N)?\n");  // no answer: kept
+    EXPECT_EQ(run("RD " + po), "Invalid path, not directory, or directory not empty\n");
+}
