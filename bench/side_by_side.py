@@ -28,8 +28,10 @@ Figures (medians of several runs):
               10,000 such lines
 
 Usage: bench/side_by_side.py [BUILD-DIR] [--runs N] [--quick]
-Installs dialog, whiptail and tty-clock (Debian packages) when they are
-missing. Prints one table; exits 2 when something could not run.
+(default: build, 7 runs; --quick: 3 runs and shorter idle spans). Installs
+dialog, whiptail and tty-clock (Debian packages) when they are missing.
+Prints one table with the targets; exits 1 when a target is missed, 2 when
+something could not run.
 """
 import os
 import pty
@@ -485,6 +487,7 @@ def headless_figures(pc98, drive, work, runs):
 
 
 def main():
+    status = 0
     args = sys.argv[1:]
     runs = 7
     quick = "--quick" in args
@@ -540,43 +543,65 @@ def main():
         if os.environ.get("SIDE_BY_SIDE_DEBUG"):
             print(res, idle, win, head_wall, head_cpu, bf, file=sys.stderr)
         ms = lambda x: "%.1f ms" % (x * 1000)
-        d, w, o = res["dialog"], res["whiptail"], res["pc98"]
-        rows = [("what", "this project", "dialog", "whiptail", "vs dialog")]
-
-        def row(what, key, fmt=ms, scale=1.0):
-            a, b, c = median(o[key]), median(d[key]), median(w[key])
-            rows.append((what, fmt(a), fmt(b), fmt(c), "%.1fx" % (a / b if b else float("inf"))))
-
-        row("start -> first settled screen", "start")
-        row("one DOWN: key -> last byte of the answer", "down")
-        rows.append(("  (p90)", ms(p90(o["down"])), ms(p90(d["down"])), ms(p90(w["down"])), ""))
-        row("  bytes of that answer", "down_bytes", fmt=lambda x: "%.0f" % x)
-        row("RETURN on a `true` entry -> menu back, settled", "cycle")
         mib = lambda x: "%.1f MiB" % (x / 1048576.0)
+        pct = lambda x: "%.2f %%" % x
+        d, w, o = res["dialog"], res["whiptail"], res["pc98"]
+        rows = [("what", "this project", "dialog", "whiptail", "against", "target")]
+        missed = []
+
+        def judge(what, ok, target):
+            if not ok:
+                missed.append(what)
+            return "%s %s" % (target, "ok" if ok else "OVER")
+
+        def row(what, key, target, limit, fmt=ms):
+            a, b, c = median(o[key]), median(d[key]), median(w[key])
+            rows.append((what, fmt(a), fmt(b), fmt(c), "%.1fx dialog" % (a / b if b else float("inf")),
+                         judge(what, a <= limit(b), target)))
+
+        row("start -> first settled screen", "start", "<= 2x dialog", lambda b: 2 * b)
+        row("one DOWN: key -> last byte of the answer", "down", "<= dialog + 2 ms", lambda b: b + 0.002)
+        rows.append(("  (p90)", ms(p90(o["down"])), ms(p90(d["down"])), ms(p90(w["down"])), "", ""))
+        rows.append(("  bytes of that answer", "%.0f" % median(o["down_bytes"]), "%.0f" % median(d["down_bytes"]),
+                     "%.0f" % median(w["down_bytes"]), "%.1fx dialog" % (median(o["down_bytes"]) /
+                                                                       median(d["down_bytes"])), ""))
+        row("RETURN on a `true` entry -> menu back, settled", "cycle", "<= 8x dialog", lambda b: 8 * b)
         rows.append(("peak RSS of the session's process tree", mib(o["rss"]), mib(d["rss"]), mib(w["rss"]),
-                     "%.1fx" % (o["rss"] / d["rss"])))
-        rows.append(("idle at the menu, terminal: CPU", "%.2f %%" % idle["pc98"][0], "", "",
-                     "tty-clock -s: %.2f %%" % idle["tty-clock"][0]))
+                     "%.1fx dialog" % (o["rss"] / d["rss"]),
+                     judge("peak RSS", o["rss"] <= 12 * 1048576, "<= 12 MiB")))
+        rows.append(("idle at the menu, terminal: CPU", pct(idle["pc98"][0]), "", "",
+                     "tty-clock -s %s" % pct(idle["tty-clock"][0]),
+                     judge("idle CPU, terminal", idle["pc98"][0] <= 0.3, "<= 0.3 %")))
+        ratio = idle["pc98"][1] / max(idle["tty-clock"][1], 1)
         rows.append(("idle at the menu, terminal: bytes/s", "%.0f" % idle["pc98"][1], "", "",
-                     "tty-clock -s: %.0f (%.1fx)" % (idle["tty-clock"][1],
-                                                      idle["pc98"][1] / max(idle["tty-clock"][1], 1))))
-        rows.append(("idle at the menu, window: CPU", "n/a" if win is None else "%.2f %%" % win, "", "", ""))
-        rows.append(("headless scripted start and quit: wall / CPU", "%s / %s (%.1fx)" % (
-            ms(head_wall), ms(head_cpu), head_wall / head_cpu), "", "", ""))
-        rows.append(("1000 batch lines beside 5000 files / alone", "%s / %s (%.2fx)" % (
-            ms(bf["beside"]), ms(bf["alone"]), bf["beside"] / bf["alone"]), "", "", ""))
+                     "tty-clock -s %.0f (%.1fx)" % (idle["tty-clock"][1], ratio),
+                     judge("idle bytes/s", ratio <= 2, "<= 2x tty-clock")))
+        rows.append(("idle at the menu, window: CPU", "n/a" if win is None else pct(win), "", "", "",
+                     "" if win is None else judge("idle CPU, window", win <= 0.3, "<= 0.3 %")))
+        rows.append(("headless scripted start and quit: wall / CPU", "%s / %s" % (ms(head_wall), ms(head_cpu)),
+                     "", "", "%.1fx its CPU" % (head_wall / head_cpu),
+                     judge("headless wall", head_wall <= 2 * head_cpu, "<= 2x")))
+        rows.append(("1000 batch lines beside 5000 files / alone", "%s / %s" % (ms(bf["beside"]), ms(bf["alone"])),
+                     "", "", "%.2fx alone" % (bf["beside"] / bf["alone"]),
+                     judge("batch beside files", bf["beside"] <= 1.3 * bf["alone"], "<= 1.3x")))
         net = bf["many"] - bf["empty"]
         shnet = bf["sh"] - bf["sh0"]
-        rows.append(("10,000 batch lines (whole run; less an empty batch)", "%s; %s" % (ms(bf["many"]), ms(net)),
-                     "", "", "sh: %s; %s (%.1fx)" % (ms(bf["sh"]), ms(shnet), net / max(shnet, 1e-4))))
-        widths = [max(len(r[i]) for r in rows) for i in range(5)]
+        rows.append(("10,000 batch lines: whole run; less an empty one", "%s; %s" % (ms(bf["many"]), ms(net)),
+                     "", "", "sh %s; %s (%.1fx; %.1fx)" % (ms(bf["sh"]), ms(shnet), bf["many"] / bf["sh"],
+                                                          net / max(shnet, 1e-4)),
+                     judge("10,000 batch lines", bf["many"] <= 5 * bf["sh"], "<= 5x sh")))
+        widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
         for i, r in enumerate(rows):
             print("| " + " | ".join(c.ljust(widths[k]) for k, c in enumerate(r)) + " |")
             if i == 0:
                 print("|" + "|".join("-" * (wd + 2) for wd in widths) + "|")
+        if missed:
+            print("targets missed: " + ", ".join(missed))
+            status = 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    return status
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -65,7 +65,8 @@ struct DosRedir {
     }
 };
 
-// The same files as host descriptors, for host programs.
+// The same files for host programs: opened through the DOS (so its checks
+// on names, drives and links apply), then handed over as host descriptors.
 struct HostRedir {
     HostIo io;
     bool apply(const Redirection& r) {

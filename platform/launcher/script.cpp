@@ -36,7 +36,6 @@ struct Step {
 
 constexpr int KEY_BUFFER_SIZE = 16;   // the BIOS key buffer's entries
 constexpr int IDLE_POLLS = 3;         // empty polls that make a program idle
-constexpr int64_t FRAME_US = 17730;   // one display frame of simulated time
 
 double host_seconds() {
     struct timespec t;
@@ -286,6 +285,13 @@ struct Engine {
         Machine& m = machine();
         uint32_t polls0 = m.input.empty_polls.load();
         int kicks = 0;
+        // Programs polling at the limit take the polls this wait would kick
+        // them to make without waiting (poll_grants) while the engine sleeps.
+        struct Grants {
+            Machine& m;
+            explicit Grants(Machine& mm) : m(mm) { m.input.poll_grants.store(2 * IDLE_POLLS); }
+            ~Grants() { m.input.poll_grants.store(0); }
+        } grants(m);
         start_wait();
         for (;;) {
             uint32_t seen = m.input.driver_seq.load();
@@ -296,7 +302,7 @@ struct Engine {
                 int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
                 bool at_limit = lim && clock_now_us() >= lim;
                 if (at_limit && m.input.held_waits.load() > 0) {
-                    hold_at(lim + FRAME_US);
+                    hold_at(lim + SIM_FRAME_US);
                     continue;
                 }
                 // (A few times only: a poll that never counts must not keep
@@ -328,24 +334,29 @@ struct Engine {
             }
             return 0;
         }
-        Clock& c = machine().clock;
+        Machine& m = machine();
+        Clock& c = m.clock;
         hold_at(clock_now_us() + s.n);
         int64_t last = clock_now_us();
         double last_move = host_seconds();
         for (;;) {
-            uint32_t seen = machine().input.driver_seq.load();
+            uint32_t seen = m.input.driver_seq.load();
             int64_t end = __atomic_load_n(&c.sim_limit_us, __ATOMIC_SEQ_CST);
             int64_t now = clock_now_us();
             if (now >= end) return 0;
-            if (now != last) { last = now; last_move = host_seconds(); }
+            double t = host_seconds();
+            if (now != last) { last = now; last_move = t; }
             if (child.poll()) { clock_set_us(end); hold_at(end); return 0; }
-            if (host_seconds() - last_move > 0.05) {
+            if (t - last_move > 0.05) {
                 // time passes as if a program waited: the limit stays
                 __atomic_add_fetch(&c.sim_us, std::min<int64_t>(end - now, 10000), __ATOMIC_SEQ_CST);
                 input_notify();
                 last = clock_now_us();
+                sleep_for_news(seen, DRIVER_HELD, 500);
+            } else {
+                // Programs reaching the end wake the engine (DRIVER_HELD).
+                sleep_for_news(seen, DRIVER_HELD, (int64_t)((last_move + 0.05 - t) * 1e6) + 500);
             }
-            sleep_for_news(seen, DRIVER_HELD, 500);
             if (timed_out()) return timeout(s, "wait");
         }
     }
@@ -362,7 +373,7 @@ struct Engine {
             if (text_dump(m).find(s.text) != std::string::npos) return 0;
             if (sim() && host_seconds() - last_step > 0.015) {
                 int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
-                if (lim && clock_now_us() >= lim) hold_at(lim + 17730);  // one display frame
+                if (lim && clock_now_us() >= lim) hold_at(lim + SIM_FRAME_US);  // one display frame
                 last_step = host_seconds();
             }
             if (child.poll() && text_dump(machine()).find(s.text) == std::string::npos)

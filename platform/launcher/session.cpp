@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "guard.h"
+#include "launcher/guard.h"
 #include "dos/dos.h"
 #include "launcher/launcher.h"
 #include "launcher/layout.h"

@@ -331,6 +331,11 @@ void machine_idle() {
         uint32_t seq = m.input.seq.load();
         int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
         if (lim && irq_enabled() && clock_now_us() >= lim) {
+            // A driver counting polls gets the next few without a wait.
+            if ((m.input.driver_wants.load() & DRIVER_POLLS) && m.input.poll_grants.fetch_sub(1) > 0) {
+                driver_news(m, DRIVER_POLLS);
+                return;
+            }
             sim_limit_wait(m, seq, m.input.held_polls, DRIVER_HELD | DRIVER_POLLS);  // held: the poll still counts
         } else {
             driver_news(m, DRIVER_POLLS);

@@ -167,9 +167,12 @@ struct Input {
     std::atomic<uint32_t> driver_wants{0};
     std::atomic<int32_t> held_waits{0};   // programs in a timed wait held at the limit
     std::atomic<int32_t> held_polls{0};   // programs polling an idle keyboard at the limit
+    std::atomic<int32_t> poll_grants{0};  // empty polls at the limit that need not wait (DRIVER_POLLS)
 };
 constexpr uint32_t DRIVER_HELD = 1;       // wake on a wait held at the limit
-constexpr uint32_t DRIVER_POLLS = 2;      // wake on every empty key poll
+constexpr uint32_t DRIVER_POLLS = 2;      // wake on every empty key poll; a poll at the limit
+                                          // returns at once while poll_grants last
+constexpr int64_t SIM_FRAME_US = 17730;   // one display frame of simulated time
 
 // ---- DOS (shared part: the session's DOS state) --------------------------------
 struct DosShared {
