@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "command/clockfmt.h"
 #include "command/cmdline.h"
 #include "command/interp.h"
+#include "bios/keyboard.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 
@@ -61,8 +63,11 @@ protected:
         FILE* f = fopen((io_dir + "/IN").c_str(), "wb");
         fwrite(input.data(), 1, input.size(), f);
         fclose(f);
+        std::filesystem::remove(io_dir + "/OUT");  // no stale output when the capture fails
         int in = dos_open("Q:\\IN", 0);
         int o = dos_create("Q:\\OUT");
+        EXPECT_GE(in, 0);
+        EXPECT_GE(o, 0);
         int s0 = dos_dup(0), s1 = dos_dup(1), s2 = dos_dup(2);
         dos_dup2(in, 0);
         dos_dup2(o, 1);
@@ -182,6 +187,14 @@ TEST_F(Interp, CopyThatFailsLeavesNoPartialFile) {
     EXPECT_EQ(run("COPY BIG.DAT OLD.DAT"), "Insufficient disk space\n        0 file(s) copied\n");
     EXPECT_EQ(d.read("OLD.DAT"), "old");  // the file it would have replaced is kept
     EXPECT_EQ(listing(), "BIG.DAT OLD.DAT");
+    // A read-only drive takes nothing.
+    char ro[] = "/tmp/cmdroXXXXXX";
+    ASSERT_TRUE(mkdtemp(ro));
+    ASSERT_TRUE(dos_map_drive(17, ro, true));
+    EXPECT_EQ(run("COPY OLD.DAT R:\\"), "Access denied\n        0 file(s) copied\n");
+    dos_unmap_drive(17);
+    EXPECT_TRUE(std::filesystem::is_empty(ro));
+    std::filesystem::remove_all(ro);
 }
 
 TEST_F(Interp, DelAndErase) {
@@ -358,6 +371,8 @@ TEST_F(Interp, DateAgainstTheSessionClock) {
         {"DATE", "94-12-31\r\n", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 1994, 12, 31},
         {"DATE", "2001/2/3\r\n", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 2001, 2, 3},
         {"DATE 05-06-07", "", "", 2005, 6, 7},
+        // NUL answers with nothing: the date is shown and kept (the demo menu's entry).
+        {"DATE < NUL", "", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 1993, 4, 5},
         // February 30th does not exist: the DOS refuses it, DATE asks again.
         {"DATE 93-02-30", "\r\n", "Invalid date\nEnter new date (yy-mm-dd): \n", 1993, 4, 5},
         {"DATE", "hello\r\n1999-1-1\r\n",
@@ -390,6 +405,7 @@ TEST_F(Interp, TimeAgainstTheSessionClock) {
         {"TIME", "\r\n", "Current time is 15:04:06.00\nEnter new time: \n", 15, 4, 6},
         {"TIME", "9:30\r\n", "Current time is 15:04:06.00\nEnter new time: \n", 9, 30, 0},
         {"TIME 23:59:58.50", "", "", 23, 59, 58},
+        {"TIME < NUL", "", "Current time is 15:04:06.00\nEnter new time: \n", 15, 4, 6},
         {"TIME 7p", "", "", 19, 0, 0},
         {"TIME 12:15a", "", "", 0, 15, 0},
         {"TIME 24:00", "\r\n", "Invalid time\nEnter new time: \n", 15, 4, 6},
@@ -457,4 +473,215 @@ TEST(CommandLine, WildcardNamesAsDosAppliesThem) {
         {"README", "NEW", "NEW"},
     };
     for (auto& c : cases) EXPECT_EQ(apply_wild_name(c.src, c.pattern), c.result) << c.src << " " << c.pattern;
+}
+
+namespace {
+
+// A host file or directory given the DOS date and time 1993-04-05 15:04 (as
+// local time, which DOS shows).
+void stamp(const std::string& host) {
+    struct tm t = {};
+    t.tm_year = 93;
+    t.tm_mon = 3;
+    t.tm_mday = 5;
+    t.tm_hour = 15;
+    t.tm_min = 4;
+    t.tm_isdst = -1;
+    struct timespec ts[2];
+    ts[0].tv_sec = ts[1].tv_sec = mktime(&t);
+    ts[0].tv_nsec = ts[1].tv_nsec = 0;
+    utimensat(AT_FDCWD, host.c_str(), ts, 0);
+}
+
+}  // namespace
+
+TEST_F(Interp, Dir) {
+    d.mkdir("SUB");
+    d.mkdir("SUB/DEEP");
+    d.write("ZED.TXT", "hello\r\n");
+    d.write("A.DAT", std::string(12345, 'a'));
+    d.write("README", "r");
+    d.write("SUB/IN.TXT", "in");
+    d.write("SUB/DEEP/X.TXT", "xx");
+    for (const char* f : {"SUB", "SUB/DEEP", "ZED.TXT", "A.DAT", "README", "SUB/IN.TXT", "SUB/DEEP/X.TXT"})
+        stamp(d.host(f));
+    chmod(d.host("README").c_str(), 0444);
+    struct C {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        // The DOS 5 layout: name and extension in columns, the size right
+        // aligned in ten, the date (two-digit year) and time in the
+        // country's format; the totals under it.
+        {"DIR",
+         "\n Volume in drive C is DRIVE_C\n Directory of C:\\\n\n"
+         "A        DAT     12345 93-04-05  15:04\n"
+         "README               1 93-04-05  15:04\n"
+         "SUB          <DIR>     93-04-05  15:04\n"
+         "ZED      TXT         7 93-04-05  15:04\n"
+         "        3 file(s)      12353 bytes\n"
+         "                     1048576 bytes free\n"},
+        {"DIR *.TXT",
+         "\n Volume in drive C is DRIVE_C\n Directory of C:\\\n\n"
+         "ZED      TXT         7 93-04-05  15:04\n"
+         "        1 file(s)          7 bytes\n"
+         "                     1048576 bytes free\n"},
+        {"DIR SUB",
+         "\n Volume in drive C is DRIVE_C\n Directory of C:\\SUB\n\n"
+         ".            <DIR>     93-04-05  15:04\n"
+         "..           <DIR>     93-04-05  15:04\n"
+         "DEEP         <DIR>     93-04-05  15:04\n"
+         "IN       TXT         2 93-04-05  15:04\n"
+         "        1 file(s)          2 bytes\n"
+         "                     1048576 bytes free\n"},
+        {"DIR /B", "A.DAT\nREADME\nSUB\nZED.TXT\n"},
+        {"DIR /B /L", "a.dat\nreadme\nsub\nzed.txt\n"},
+        {"DIR /B /A:-D", "A.DAT\nREADME\nZED.TXT\n"},
+        {"DIR /B /AD", "SUB\n"},
+        {"DIR /B /A:R", "README\n"},
+        {"DIR /B /O:-S", "A.DAT\nZED.TXT\nREADME\nSUB\n"},
+        {"DIR /B /O:E", "README\nSUB\nA.DAT\nZED.TXT\n"},
+        {"DIR /B /OG-N", "SUB\nZED.TXT\nREADME\nA.DAT\n"},
+        {"DIR *.TXT /S /B", "C:\\ZED.TXT\nC:\\SUB\\IN.TXT\nC:\\SUB\\DEEP\\X.TXT\n"},
+        {"DIR *.TXT/S",
+         "\n Volume in drive C is DRIVE_C\n Directory of C:\\\n\n"
+         "ZED      TXT         7 93-04-05  15:04\n"
+         "        1 file(s)          7 bytes\n"
+         "\n Directory of C:\\SUB\n\n"
+         "IN       TXT         2 93-04-05  15:04\n"
+         "        1 file(s)          2 bytes\n"
+         "\n Directory of C:\\SUB\\DEEP\n\n"
+         "X        TXT         2 93-04-05  15:04\n"
+         "        1 file(s)          2 bytes\n"
+         "\nTotal files listed:\n"
+         "        3 file(s)         11 bytes\n"
+         "                     1048576 bytes free\n"},
+        {"DIR /W",
+         "\n Volume in drive C is DRIVE_C\n Directory of C:\\\n\n"
+         "A.DAT           README          [SUB]           ZED.TXT\n"
+         "        3 file(s)      12353 bytes\n"
+         "                     1048576 bytes free\n"},
+        {"DIR NONE.*", "\n Volume in drive C is DRIVE_C\n Directory of C:\\\n\nFile not found\n"},
+        {"DIR /X", "Invalid switch - /X\n"},
+        {"DIR R:", "Invalid drive specification\n"},
+        {"DIR \\NO\\WHERE\\*.*", "Path not found\n"},
+    };
+    for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+    // DIRCMD gives the switches a DIR starts from.
+    d.write("D.BAT", "@SET DIRCMD=/B /L\r\n@DIR *.*\r\n");
+    EXPECT_EQ(run("D"), "a.dat\nd.bat\nreadme\nsub\nzed.txt\n");
+}
+
+TEST_F(Interp, DirPausesEveryScreen) {
+    d.mkdir("MANY");
+    for (int i = 0; i < 30; i++) d.write("MANY/F" + std::to_string(i) + ".TXT", "x");
+    std::string o = run("DIR MANY /P", "ab");
+    // 24 lines of the 25-line screen, the question on the last one.
+    size_t p = o.find("Press any key to continue . . .\n\n(continuing C:\\MANY)\n");
+    ASSERT_NE(p, std::string::npos) << o;
+    EXPECT_EQ(std::count(o.begin(), o.begin() + (long)p, '\n'), 24);
+    EXPECT_EQ(o.find("Press any key", p + 1), std::string::npos);  // 40 lines: one pause
+    EXPECT_NE(o.find("       30 file(s)         30 bytes\n"), std::string::npos) << o;
+}
+
+TEST_F(Interp, For) {
+    d.mkdir("SUB");
+    d.write("SUB/ONE.TXT", "1");
+    d.write("SUB/TWO.TXT", "2");
+    d.write("SUB/X.DAT", "3");
+    d.write("SHOW.BAT", "@ECHO called %1\r\n");
+    d.write("LOOP.BAT",
+            "@ECHO OFF\r\n"
+            "FOR %%F IN (SUB\\*.TXT) DO TYPE %%F\r\n"
+            "FOR %%a IN (x,y;z) DO CALL SHOW %%a\r\n"
+            "ECHO done\r\n");
+    struct C {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        // With echo on (as at the prompt) each command is shown first.
+        {"FOR %F IN (a b) DO ECHO [%F]", "\nC:\\>ECHO [a]\n[a]\n\nC:\\>ECHO [b]\n[b]\n"},
+        {"FOR %F IN (a b c) DO @ECHO [%F]", "[a]\n[b]\n[c]\n"},
+        {"for %x in (SUB\\*.TXT *.BAT) do @echo %x", "SUB\\ONE.TXT\nSUB\\TWO.TXT\nLOOP.BAT\nSHOW.BAT\n"},
+        {"FOR %F IN (NONE*.*) DO ECHO %F", ""},
+        {"FOR %F IN () DO ECHO %F", ""},
+        {"FOR %F IN (a) ECHO %F", "Syntax error\n"},
+        {"FOR F IN (a) DO ECHO F", "Syntax error\n"},
+        {"FOR %F IN a DO ECHO %F", "Syntax error\n"},
+        {"FOR %F IN (a) DO", "Syntax error\n"},
+        {"FOR %F IN (a) DO @FOR %G IN (b) DO ECHO %F%G", "FOR cannot be nested\n"},
+        {"FOR %F IN (a b) DO @ECHO %F > Q:\\FOR.TXT", ""},   // the FOR's output, all of it
+        {"LOOP", "12called x\ncalled y\ncalled z\ndone\n"},
+    };
+    for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+    EXPECT_EQ(d_read(io_dir + "/FOR.TXT"), "a\r\nb\r\n");
+}
+
+TEST_F(Interp, BatchArgumentsAndMessages) {
+    d.write("ARGS.BAT",
+            "@ECHO OFF\r\n"
+            "ECHO [%0] [%1] [%2] [%3] [%4] [%5]\r\n"
+            "SHIFT\r\n"
+            "ECHO [%0] [%1] [%9]\r\n");
+    d.write("JUMP.BAT", "@ECHO OFF\r\nGOTO nowhere\r\nECHO after\r\n");
+    d.write("OUTER.BAT", "@ECHO OFF\r\nCALL JUMP\r\nECHO outer goes on\r\n");
+    d.write("CLOCK.BAT", "@PROMPT $D $T$G\r\nREM x\r\n");
+    struct C {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        // Blanks, tabs, commas, semicolons and equal signs all delimit.
+        {"ARGS a,b;c=d\te", "[ARGS] [a] [b] [c] [d] [e]\n[a] [b] []\n"},
+        {"ARGS \"x y\" ,, z", "[ARGS] [\"x y\"] [z] [] [] []\n[\"x y\"] [z] []\n"},
+        // A label that is not there ends batch processing.
+        {"JUMP", "Label not found\n"},
+        {"OUTER", "Label not found\n"},
+        {"IF", "Syntax error\n"},
+        {"ECHO >", "Syntax error\n"},
+        {"CLOCK", "\n1993-04-05 15:04:06>REM x\n"},   // the prompt's $D and $T: the session's clock
+        {"SHIFT", ""},        // at the prompt: nothing
+        {"GOTO x", ""},
+    };
+    for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+}
+
+// The interpreter keeps Ctrl-C (INT 23h) to itself: a ^C typed at one of its
+// questions drops the answer; it does not end the interpreter (and with it
+// the batch file a menu handed over).
+TEST_F(Interp, CtrlCAtAQuestionKeepsTheInterpreter) {
+    d.write("ASK.BAT", "@ECHO OFF\r\nDATE\r\nECHO after> Q:\\AFTER.TXT\r\n");
+    EXPECT_EXIT(
+        {
+            uint16_t k;
+            for (uint8_t c : {(uint8_t)'9', (uint8_t)0x03, (uint8_t)'\r'})
+                if (kbd_code_for_char(c, &k)) kbd_press(k);
+            command_main("/C ASK");
+            // The ^C dropped the typed "9" with it: the date stays.
+            Regs r;
+            r.ah = 0x2A;
+            int86(0x21, r);
+            bool kept = r.cx == 1993 && r.dh == 4 && r.dl == 5;
+            std::exit(d_read(io_dir + "/AFTER.TXT") == "after\r\n" && kept ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
+// Names with Shift-JIS characters whose second byte is "\" (ソ, 83h 5Ch) or
+// "|" (ポ, 83h 7Ch): every command takes them whole.
+TEST_F(Interp, TwoByteNames) {
+    const std::string so = "\x83\x5C", po = "\x83\x7C";
+    d.write("A.TXT", "a\r\n");
+    EXPECT_EQ(run("COPY A.TXT " + so), "        1 file(s) copied\n");
+    EXPECT_EQ(d.read(so), "a\r\n");  // a file named ソ, not a directory
+    EXPECT_EQ(run("MD " + po), "");
+    EXPECT_EQ(run("COPY A.TXT " + po), "        1 file(s) copied\n");
+    EXPECT_EQ(d.read(po + "/A.TXT"), "a\r\n");
+    EXPECT_EQ(run("REN " + so + " " + so + po + ".TXT"), "");
+    EXPECT_EQ(d.read(so + po + ".TXT"), "a\r\n");
+    EXPECT_EQ(run("DIR /B " + so + "*.*"), so + po + ".TXT\n");
+    EXPECT_EQ(run("FOR %F IN (" + so + "*.TXT) DO @TYPE %F"), "a\n");
+    EXPECT_EQ(run("DEL " + so + "*.TXT"), "");
+    EXPECT_FALSE(d.exists(so + po + ".TXT"));
+    EXPECT_EQ(run("DEL " + po), "All files in directory will be deleted!\nAre you sure (Y/N)?\n");  // no answer: kept
+    EXPECT_EQ(run("RD " + po), "Invalid path, not directory, or directory not empty\n");
 }

@@ -17,21 +17,12 @@
 #include "platform/hw.h"
 #include "machine/machine.h"
 #include "screen/state.h"
+#include "support/lib_state.h"
 #include "support/temp_drive.h"
 
 namespace libtest {
 
-// Microseconds since 1970-01-01 00:00 of a civil date and time (the machine
-// clock counts local time).
-inline int64_t civil_us(int y, int mo, int d, int h, int mi, int s) {
-    y -= mo <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    int64_t days = era * 146097 + doe - 719468;
-    return ((days * 24 + h) * 60 + mi) * 60 * 1000000LL + s * 1000000LL;
-}
+using testsupport::civil_us;
 
 // Records every string handed to INT 21h AH=09h, then lets DOS run it.
 inline std::string* g_printed = nullptr;
@@ -68,13 +59,8 @@ protected:
         opt.env = env;
         drive = std::make_unique<testsupport::TempDrive>(opt);
         dir = drive->root();
-        memset(&lib, 0, sizeof lib);
-        lib.rows = 25;
-        lib.line_height = 16;
-        lib.title_face = 11;
-        lib.c_shadow = 14;
+        testsupport::lib_state_reset();
         lib.title_color = 5;
-        lib_options = LibOptions();
     }
 
     void stop() {

@@ -18,6 +18,7 @@
 
 #include "bios/keyboard.h"
 #include "dos/dos.h"
+#include "support/lib_state.h"
 #include "support/temp_drive.h"
 #include "platform/hw.h"
 #include "machine/machine.h"
@@ -70,13 +71,10 @@ protected:
         pc98::machine().clock.mode = pc98::CLOCK_SIM;
         pc98::clock_set_us(946684800LL * 1000000);  // 2000-01-01 00:00
 
-        memset(&lib, 0, sizeof lib);
+        testsupport::lib_state_reset();
         lib.graphics = 0;
-        lib.rows = 25;
-        lib.line_height = 16;
         lib.c_dark = 9; lib.c_light = 10; lib.c_title_slot = 11;
-        lib.c_lamp_on = 12; lib.c_lamp_off = 13; lib.c_shadow = 14;
-        lib.title_face = 11;
+        lib.c_lamp_on = 12; lib.c_lamp_off = 13;
         lib.inset_h = 4; lib.inset_v = 6;
         lib.line_color = 4;
         lib.win_title = 6; lib.guide_mes = 7; lib.error_mes = 2; lib.warning_mes = 4;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "dos/dos.h"
+#include "support/lib_state.h"
 #include "support/temp_drive.h"
 #include "machine/machine.h"
 #include "screen/graphics.h"
@@ -21,18 +22,7 @@
 
 namespace menutest {
 
-// Microseconds since 1970-01-01 00:00 of a civil date and time (the machine
-// clock counts local time with no zone).
-inline int64_t civil_us(int y, int mo, int d, int h, int mi, int s)
-{
-    y -= mo <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    int64_t days = era * 146097 + doe - 719468;
-    return ((days * 24 + h) * 60 + mi) * 60 * 1000000LL + s * 1000000LL;
-}
+using testsupport::civil_us;
 
 class MenuMachine : public ::testing::Test {
 protected:
@@ -59,11 +49,8 @@ protected:
         drive = std::make_unique<testsupport::TempDrive>(opt);
         dir = drive->root();
         tfile_init();
+        testsupport::lib_state_reset();
         lib.graphics = 1;
-        lib.rows = 25;
-        lib.line_height = 16;
-        lib.title_face = 11;
-        lib.c_shadow = 14;
         lib.c_dark = 9;
         lib.c_light = 10;
         lib.c_lamp_on = 13;

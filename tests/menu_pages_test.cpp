@@ -420,18 +420,21 @@ template <class F>
 uint16_t press_while(int x, int y, int buttons, F loop)
 {
     std::atomic<uint32_t>& polls = pc98::machine().input.empty_polls;
+    std::atomic<bool> done{false};
     uint32_t p0 = polls.load();
     std::thread helper([&] {
-        while (polls.load() - p0 < 1)
+        while (!done && polls.load() - p0 < 5)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const pc98::Mouse& m = pc98::machine().input.mouse;
         pc98::mouse_set(m.x, m.y, 0);
         uint32_t p1 = polls.load();
-        while (polls.load() - p1 < 2)
+        while (!done && polls.load() - p1 < 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        pc98::mouse_set(x, y, (uint8_t)buttons);
+        if (!done)
+            pc98::mouse_set(x, y, (uint8_t)buttons);
     });
     uint16_t r = loop();
+    done = true;
     helper.join();
     return r;
 }
@@ -478,23 +481,27 @@ TEST_F(MenuPages, MouseAreas)
 }
 
 // The press that chose an item is still down when the submenu comes up, on
-// the pixel row of the same entry: it chooses nothing until it is let go;
-// a new press then counts.
-TEST_F(MenuPages, PressFromBeforeTheScreenCountsOnlyAfterRelease)
+// the pixel row of entry 2: it chooses nothing until it is let go; a new
+// press then counts. A press that begins while a screen is drawn after a
+// key counts at once.
+TEST_F(MenuPages, PressThatChoseCountsInTheNextScreenOnlyAfterRelease)
 {
     menu(12, 8, four);
     mouse_cursor_load();
+    remembered_item = 1;
+    fkey_pressed = 0;
+    EXPECT_EQ(press_while(400, 32 * 2 + 20, 1, main_menu_show), 2);   // still held
     main_result = 2;
-    pc98::mouse_set(400, 32 * 1 + 20, 1);   // entry 1's band, held
-    kit_mouse_poll();
     EXPECT_EQ(press_while(400, 32 * 3 + 20, 1, submenu_show), 3);
+    // a key leaves the next submenu; a press made before the main menu is
+    // drawn again then chooses at once
     pc98::mouse_set(400, 32 * 3 + 20, 0);
     kit_mouse_poll();
-    // the same on the main menu: the held press on box 1 chooses nothing
+    pc98::kbd_press(KEY_ESC);
+    EXPECT_EQ(submenu_show(), KEY_ESC);
     remembered_item = 1;
-    pc98::mouse_set(400, 32 * 1 + 20, 1);
-    kit_mouse_poll();
-    EXPECT_EQ(press_while(400, 32 * 4 + 20, 1, main_menu_show), 4);
+    pc98::mouse_set(400, 32 * 4 + 20, 1);
+    EXPECT_EQ(main_menu_show(), 4);
     pc98::mouse_set(400, 32 * 4 + 20, 0);
     kit_mouse_poll();
     kit_mouse_end();

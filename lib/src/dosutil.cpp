@@ -37,34 +37,6 @@ void select_drive(int d) {
     dos_call(r);
 }
 
-// DOS call with a path in DS:DX; false when the buffer could not be had.
-bool path_call(Regs& r, const char* path) {
-    FarBuf b = farbuf_string(path);
-    if (!b) return false;
-    r.ds = b.seg;
-    r.dx = b.off;
-    dos_call(r);
-    farbuf_free(b);
-    return true;
-}
-
-void close_handle(uint16_t h) {
-    Regs r;
-    r.ah = 0x3E;
-    r.bx = h;
-    dos_call(r);
-}
-
-void delete_file(const char* path) {
-    Regs a;
-    a.ax = 0x4301;
-    a.cx = 0;
-    path_call(a, path);
-    Regs d;
-    d.ah = 0x41;
-    path_call(d, path);
-}
-
 }  // namespace
 
 int env_get(const char* name, char* dst) {
@@ -121,10 +93,9 @@ int dir_change(const char* path) {
             usable = true;
         } else {
             char nul[8] = {(char)('A' + d), ':', '\\', 'N', 'U', 'L', 0};
-            Regs o;
-            o.ax = 0x3D00;
-            if (path_call(o, nul) && !o.carry()) {
-                close_handle(o.ax);
+            int h = handle_open(nul, 0);
+            if (h >= 0) {
+                handle_close((uint16_t)h);
                 usable = true;
             }
         }
@@ -140,43 +111,31 @@ int dir_change(const char* path) {
     return 0;
 }
 
-int file_copy(const char* src, const char* dst) {
-    // The transfer block: 64 KB, or the largest DOS can give.
-    Regs a;
-    a.ah = 0x48;
-    a.bx = 4096;
-    dos_call(a);
-    uint16_t seg = 0, paras = 4096;
-    if (!a.carry()) {
-        seg = a.ax;
-    } else if (a.bx > 0) {
-        paras = a.bx;
-        Regs a2;
-        a2.ah = 0x48;
-        a2.bx = paras;
-        dos_call(a2);
-        if (!a2.carry()) seg = a2.ax;
-    }
-    auto release = [&] {
-        if (seg) {
-            Regs f;
-            f.ah = 0x49;
-            f.es = seg;
-            dos_call(f);
-        }
-    };
-    if (!seg || paras <= 512) {
-        release();
-        return 0;
-    }
-    uint16_t chunk = paras;  // bytes per read: the block's size in paragraphs
+// ---- file copy ----------------------------------------------------------------------------
+namespace {
 
-    // Find the source with a private transfer area, to learn its attributes.
-    FarBuf dta = farbuf_new(128);
-    if (!dta) {
-        release();
-        return 0;
+// The transfer block: 64 KB, or the largest DOS can give; 0 when DOS has
+// no more than 8 KB. *paras is the block's size in paragraphs.
+uint16_t transfer_block(uint16_t* paras) {
+    uint16_t largest = 0;
+    *paras = 4096;
+    uint16_t seg = block_alloc(4096, &largest);
+    if (!seg && largest > 0) {
+        *paras = largest;
+        seg = block_alloc(largest);
     }
+    if (seg && *paras <= 512) {
+        block_free(seg);
+        seg = 0;
+    }
+    return seg;
+}
+
+// The attributes of the file at path, found with a transfer area of its own
+// (the program's is put back); -1 when it is not there.
+int file_attr(const char* path) {
+    FarBuf dta = farbuf_new(128);
+    if (!dta) return -1;
     Regs g;
     g.ah = 0x2F;
     dos_call(g);
@@ -189,7 +148,7 @@ int file_copy(const char* src, const char* dst) {
     Regs ff;
     ff.ah = 0x4E;
     ff.cx = 0x16;  // hidden, system, directory
-    bool found = path_call(ff, src) && !ff.carry();
+    bool found = path_call(ff, path) && !ff.carry();
     uint8_t attr = peekb(dta.seg, (uint16_t)(dta.off + 0x15));
     Regs rs;
     rs.ah = 0x1A;
@@ -197,81 +156,82 @@ int file_copy(const char* src, const char* dst) {
     rs.dx = far_off(old_dta);
     dos_call(rs);
     farbuf_free(dta);
-    if (!found) {
-        release();
-        return 0;
-    }
+    return found ? attr : -1;
+}
 
-    Regs o;
-    o.ax = 0x3D00;
-    if (!path_call(o, src) || o.carry()) {
-        release();
-        return 0;
-    }
-    uint16_t hs = o.ax;
-    Regs c;
-    c.ah = 0x3C;
-    c.cx = (uint16_t)(attr & 0x27);  // a file's own attributes, not directory or label
-    if (!path_call(c, dst) || c.carry()) {
-        close_handle(hs);
-        release();
-        return 0;
-    }
-    uint16_t ht = c.ax;
+// The source's date and time onto the copy (AX=5700h, AX=5701h).
+void time_copy(uint16_t from, uint16_t to) {
+    Regs gt;
+    gt.ax = 0x5700;
+    gt.bx = from;
+    dos_call(gt);
+    Regs st;
+    st.ax = 0x5701;
+    st.bx = to;
+    st.cx = gt.cx;
+    st.dx = gt.dx;
+    dos_call(st);
+}
 
+enum CopyEnd { COPY_DONE, COPY_ERROR, COPY_DISK_FULL };
+
+// Reads and writes through the block at seg:0, chunk bytes at a time,
+// until the source ends.
+CopyEnd handles_copy(uint16_t hs, uint16_t ht, uint16_t seg, uint16_t chunk) {
     for (;;) {
-        Regs rd;
-        rd.ah = 0x3F;
-        rd.bx = hs;
-        rd.cx = chunk;
-        rd.ds = seg;
-        rd.dx = 0;
-        dos_call(rd);
-        if (rd.carry()) break;
-        if (rd.ax == 0) {
-            Regs gt;
-            gt.ax = 0x5700;
-            gt.bx = hs;
-            dos_call(gt);
-            Regs st;
-            st.ax = 0x5701;
-            st.bx = ht;
-            st.cx = gt.cx;
-            st.dx = gt.dx;
-            dos_call(st);
-            close_handle(hs);
-            close_handle(ht);
-            release();
-            return 1;
-        }
-        uint16_t got = rd.ax;
-        Regs wr;
-        wr.ah = 0x40;
-        wr.bx = ht;
-        wr.cx = got;
-        wr.ds = seg;
-        wr.dx = 0;
-        dos_call(wr);
-        if (wr.carry()) break;
-        if (wr.ax < got) {
-            // Disk full: the partial copy goes.
-            close_handle(ht);
-            delete_file(dst);
-            Regs sk;
-            sk.ax = 0x4200;
-            sk.bx = hs;
-            dos_call(sk);
-            close_handle(hs);
-            release();
-            return -1;
-        }
+        int got = handle_read(hs, seg, 0, chunk);
+        if (got < 0) return COPY_ERROR;
+        if (got == 0) return COPY_DONE;
+        int put = handle_write(ht, seg, 0, (uint16_t)got);
+        if (put < 0) return COPY_ERROR;
+        if (put < got) return COPY_DISK_FULL;
+    }
+}
+
+// The copy between the two paths through the transfer block: 1 copied, 0
+// not (nothing of the copy is left), -1 the disk filled up.
+int copy_through(const char* src, const char* dst, uint16_t seg, uint16_t chunk) {
+    int attr = file_attr(src);
+    if (attr < 0) return 0;
+    int hs = handle_open(src, 0);
+    if (hs < 0) return 0;
+    int ht = handle_create(dst, (uint16_t)(attr & 0x27));  // a file's own attributes, not directory or label
+    if (ht < 0) {
+        handle_close((uint16_t)hs);
+        return 0;
+    }
+    switch (handles_copy((uint16_t)hs, (uint16_t)ht, seg, chunk)) {
+    case COPY_DONE:
+        time_copy((uint16_t)hs, (uint16_t)ht);
+        handle_close((uint16_t)hs);
+        handle_close((uint16_t)ht);
+        return 1;
+    case COPY_DISK_FULL:
+        // The partial copy goes; the source is left at its start.
+        handle_close((uint16_t)ht);
+        file_delete(dst);
+        handle_rewind((uint16_t)hs);
+        handle_close((uint16_t)hs);
+        return -1;
+    case COPY_ERROR:
+        break;
     }
     // A read or write error: no half-copied destination is left behind.
-    close_handle(hs);
-    close_handle(ht);
-    delete_file(dst);
-    release();
+    handle_close((uint16_t)hs);
+    handle_close((uint16_t)ht);
+    file_delete(dst);
     return 0;
+}
+
+}  // namespace
+
+int file_copy(const char* src, const char* dst) {
+    uint16_t paras;
+    uint16_t seg = transfer_block(&paras);
+    if (!seg) return 0;
+    int r = copy_through(src, dst, seg, paras);  // bytes per read: the block's size in paragraphs
+    block_free(seg);
+    return r;
 }
 
 int head_retract() {

@@ -157,47 +157,19 @@ uint16_t line_copy(uint16_t seg, uint16_t off, char* out) {
 uint16_t mem_alloc(uint32_t size) {
     uint32_t paras = size / 16 + 1;
     if (paras > 0xFFFF) return 0;
-    Regs r;
-    r.ah = 0x48;
-    r.bx = (uint16_t)paras;
-    dos_call(r);
-    return r.carry() ? 0 : r.ax;
+    return block_alloc((uint16_t)paras);
 }
 
-int mem_free(uint16_t seg) {
-    Regs r;
-    r.ah = 0x49;
-    r.es = seg;
-    dos_call(r);
-    return r.carry() ? 0 : 1;
-}
+int mem_free(uint16_t seg) { return block_free(seg) ? 1 : 0; }
 
 uint16_t file_load(const char* path, uint16_t size, uint16_t seg) {
-    FarBuf name = farbuf_string(path);
-    if (!name) return 0;
-    Regs r;
-    r.ax = 0x3D00;
-    r.ds = name.seg;
-    r.dx = name.off;
-    dos_call(r);
-    farbuf_free(name);
-    if (r.carry()) return 0;
-    uint16_t h = r.ax;
-    Regs rd;
-    rd.ah = 0x3F;
-    rd.bx = h;
-    rd.cx = size;
-    rd.ds = seg;
-    rd.dx = 0;
-    dos_call(rd);
-    Regs rc;
-    rc.ah = 0x3E;
-    rc.bx = h;
-    dos_call(rc);
-    if (rd.carry()) return 0;
-    uint16_t n = rd.ax;
-    pokeb(seg, n, 0);
-    return n;
+    int h = handle_open(path, 0);
+    if (h < 0) return 0;
+    int n = handle_read((uint16_t)h, seg, 0, size);
+    handle_close((uint16_t)h);
+    if (n < 0) return 0;
+    pokeb(seg, (uint16_t)n, 0);
+    return (uint16_t)n;
 }
 
 void num_9digits(uint32_t v, char* out) {

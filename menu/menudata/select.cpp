@@ -114,14 +114,19 @@ static long idle_since(long start)
 
 static int clamp_count(int n) { return n < 0 ? 0 : n > MAX_BOXES ? MAX_BOXES : n; }
 
-// A press that began before the loop's screen came up (the click that opened
-// a submenu, still held) counts only after it has been released: until then
-// the polls report no button down, so it neither chooses nor closes anything.
-static int press_from_before;
+// A steady press that a loop acted on (the click that chose an item and
+// opened its submenu, the right button that left a submenu), still held
+// when the next loop's screen has come up, counts there only after it has
+// been released: until then the polls report no button down, so it neither
+// chooses nor closes anything. A press that begins while the screen is
+// being drawn counts at once.
+static int press_acted;        // the last steady press seen was acted on
+static int press_from_before;  // the loop ignores the buttons until released
 
 static void mouse_press_forget()
 {
-    press_from_before = (kit_mouse_poll() & 3) != 0;
+    press_from_before = press_acted && (kit_mouse_poll() & 3) != 0;
+    press_acted = 0;
 }
 
 static uint16_t mouse_poll()
@@ -132,7 +137,20 @@ static uint16_t mouse_poll()
             return st & ~3;
         press_from_before = 0;
     }
+    if (!(st & 3))
+        press_acted = 0;
+    else if (st == 9 || st == 10)
+        press_acted = 1;
     return st;
+}
+
+// A key ends what a press began.
+static KeyCode key_next()
+{
+    KeyCode k = key_poll();
+    if (k)
+        press_acted = 0;
+    return k;
 }
 
 // ---- main menu ------------------------------------------------------------------------
@@ -207,7 +225,7 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
         };
         Step go = STEP_WAIT;
         while (go == STEP_WAIT) {
-            last_key = key_poll();
+            last_key = key_next();
             if (last_key) {
                 go = STEP_KEY;
                 break;
@@ -384,7 +402,7 @@ uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, i
 
         int mouse_fkey = 0;
         for (;;) {
-            last_key = key_poll();
+            last_key = key_next();
             if (last_key)
                 break;
             int shift = key_shift_state();

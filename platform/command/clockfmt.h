@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "doscall.h"
+#include "command/doscall.h"
 
 namespace pc98 {
 

@@ -130,7 +130,8 @@ void cmd_if(const std::string& args) {
 // FOR %V IN (set) DO command. In a batch file the variable is written %%V
 // (the line's expansion has made it %V by now). Each word of the set (DOS's
 // delimiters) is put for %V in the command; a word with wildcards stands
-// for the files it matches, each with the word's drive and directory.
+// for the files it matches, each with the word's drive and directory. With
+// echo on each command is shown before it runs, unless it starts with "@".
 void cmd_for(const std::string& args) {
     std::string s = ltrim(args);
     if (s.size() < 2 || s[0] != '%' || s[1] == '%' || is_blank(s[1])) { errmsg("Syntax error"); return; }
@@ -147,6 +148,12 @@ void cmd_for(const std::string& args) {
     s = ltrim(s.substr(close + 1));
     if (!keyword(s, "DO")) { errmsg("Syntax error"); return; }
     std::string command = ltrim(s.substr(2));
+    // "@" before the command keeps it from being echoed.
+    bool quiet = false;
+    while (!command.empty() && command[0] == '@') {
+        quiet = true;
+        command = ltrim(command.substr(1));
+    }
     if (command.empty()) { errmsg("Syntax error"); return; }
     if (sh.in_for) { errmsg("FOR cannot be nested"); return; }
 
@@ -167,7 +174,10 @@ void cmd_for(const std::string& args) {
     for (auto& item : items) {
         if (sh.exiting) break;
         uint64_t at = depth ? sh.batch.back().offset : 0;
-        execute(replace_all(command, var, item));
+        std::string line = replace_all(command, var, item);
+        // With echo on, each command is shown as a batch line is.
+        if (sh.echo && !quiet) out("\n" + prompt_text() + line + "\n");
+        execute(line);
         // A batch file CALLed for one word runs before the next word.
         if (sh.batch.size() > depth) {
             sh.in_for = false;

@@ -131,11 +131,13 @@ struct Lister {
 
     void line(const std::string& s) {
         out(s + "\n");
-        if (o.paged && ++lines >= rows - 1) {
+        lines += 1 + (int)std::count(s.begin(), s.end(), '\n');
+        // A screen full but the last row, which the question takes.
+        if (o.paged && lines >= rows - 1) {
             lines = 0;
             cmd_pause("");
             out("\n(continuing " + current + ")\n");
-            lines++;
+            lines = 2;
         }
     }
     std::string current;
@@ -179,7 +181,7 @@ struct Lister {
                 } else if (o.wide) {
                     std::string s = (e.attr & DOSATTR_DIR) ? "[" + std::string(e.name) + "]" : e.name;
                     if (o.lower) s = lower(s);
-                    s.resize(16, ' ');
+                    row.resize((size_t)col * 16, ' ');  // names are at most 14 wide
                     row += s;
                     if (++col == 5) { line(row); row.clear(); col = 0; }
                 } else {
@@ -238,7 +240,7 @@ void cmd_dir(const std::string& args) {
     else {
         DosPath p;
         if (dos_resolve(pat.c_str(), p) == 0 && p.exists && p.is_dir) {
-            if (pat.back() != '\\' && pat.back() != '/') pat += '\\';
+            if (dos_last_sep(pat) != pat.size() - 1) pat += '\\';  // 表 ends in a 5Ch byte
             pat += "*.*";
         } else {
             size_t cut = 0;

@@ -95,7 +95,6 @@ void cmd_ctty(const std::string& args) {
     if (a.empty()) { errmsg("Required parameter missing"); return; }
     if (a == "CON") return;
     errmsg("CTTY cannot move the console: this DOS has only CON");
-    set_errorlevel(1);
 }
 
 // Upper memory is not told apart here: the program simply runs.

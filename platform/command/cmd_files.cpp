@@ -11,10 +11,15 @@
 
 namespace pc98 {
 
+namespace {
+std::string canon(const std::string& path);
+}  // namespace
+
 void cmd_type(const std::string& args) {
     std::string a = first_word(args);
     if (a.empty()) { errmsg("Required parameter missing"); return; }
     if (a.find_first_of("*?") != std::string::npos) { errmsg("Invalid filename or file not found"); return; }
+    if (sh.limits.no_input && canon(a) == "CON") return;  // no keyboard to read
     int h = dos_open(a.c_str(), 0);
     if (h < 0) { errmsg("File not found - " + upper(a)); return; }
     // The whole text is read before any of it is written, so TYPE F >> F
@@ -50,17 +55,22 @@ std::string canon(const std::string& path) {
     return dos_resolve(path.c_str(), p) == 0 ? (p.device ? p.device_name : p.dos) : "";
 }
 
+// The name ends in a separator ("SUB\\", "C:"); a second byte 5Ch (ソ, 表)
+// is none.
+bool ends_in_separator(const std::string& path) {
+    return !path.empty() && name_start(path) == path.size();
+}
+
 bool is_directory(const std::string& path) {
     if (path.empty()) return false;
-    if (path.back() == '\\' || path.back() == '/' || (path.size() == 2 && path[1] == ':')) return true;
+    if (ends_in_separator(path)) return true;
     DosPath p;
     return dos_resolve(path.c_str(), p) == 0 && p.exists && p.is_dir;
 }
 
 std::string in_dir(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
-    char last = dir.back();
-    return dir + (last == '\\' || last == '/' || last == ':' ? "" : "\\") + name;
+    return dir + (ends_in_separator(dir) ? "" : "\\") + name;
 }
 
 // True when a name matches every file: "*.*", "*", "????????.???".
@@ -188,6 +198,7 @@ CopyError copy_into(const std::vector<std::pair<std::string, char>>& srcs, const
     uint16_t ftime = 0, fdate = 0;
     char buf[8192];
     for (auto& s : srcs) {
+        if (sh.limits.no_input && canon(s.first) == "CON") continue;  // no keyboard to read
         int h = dos_open(s.first.c_str(), 0);
         if (h < 0) { err = CopyError::SourceMissing; break; }
         if (keep_time) doscall::get_ftime(h, ftime, fdate);

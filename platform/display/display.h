@@ -93,7 +93,9 @@ struct FrontOptions {
     int blocks = -1;  // tty graphics: -1 the finest the terminal has, 0 none, 1 half, 2 quadrant, 3 sextant blocks
 };
 
-// SDL2 built in and a display there.
+// Where the window front end's module is (the launcher's layout says).
+void frontend_window_module(const std::string& path);
+// The window module there and loadable, and a display there.
 bool window_available();
 
 // Runs the front end until should_stop() returns true (the session ended) or

@@ -172,10 +172,13 @@ public:
             now = mono_us();
             if (now >= next_frame) {
                 buzzer(m, now);
-                // a picture that really changed counts as activity
-                if (show(m, now)) active_at_ = now;
+                // A picture that really changed counts as activity for a
+                // moment: an animation keeps it going, while a clock that
+                // changes once a second is shown at the still rate.
+                if (show(m, now)) changed_at_ = now;
                 // 60 frames a second while things happen, 20 when all is still
-                next_frame = now + (now - active_at_ < 2000000 ? 16666 : 50000);
+                bool busy = now - active_at_ < 2000000 || now - changed_at_ < 250000;
+                next_frame = now + (busy ? 16666 : 50000);
             }
             if (!shot_path_.empty() && now >= next_shot_check) {
                 next_shot_check = now + 200000;
@@ -497,7 +500,7 @@ private:
     std::string shot_path_;
     Key last_{};
     bool drawn_ = false, exposed_ = true;
-    int64_t last_draw_ = 0, active_at_ = 0;
+    int64_t last_draw_ = 0, active_at_ = 0, changed_at_ = 0;  // input, a changed picture
     int host_cursor_ = SDL_ENABLE;
     uint32_t buzzer_seen_ = 0;
     bool kana_ = false;

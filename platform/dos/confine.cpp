@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 namespace pc98 {
 

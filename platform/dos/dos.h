@@ -149,7 +149,7 @@ uint16_t dos_first_mcb();
 
 // ---- starting another DOS program ------------------------------------------------
 // Program-start protocol. A DOS program is a host executable whose entry
-// (platform/dos/program_entry.cpp) reads, from its host environment:
+// (runtime/program_entry.cpp) reads, from its host environment:
 //   PC98_MACHINE   the machine file of the session (required)
 //   PC98_DOS_PATH  the program's DOS path, e.g. C:\MENU\PELMO.EXE
 //   PC98_DOS_ENV   the DOS environment, entries separated by '\n'

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "dos/dos_internal.h"
+#include "dos/lookup.h"
 
 namespace pc98 {
 
@@ -41,19 +42,7 @@ bool is_device_name(const std::string& comp, std::string& dev) {
 // The entry of host directory dir whose name, as DOS sees it, is want (an
 // upper-case 8.3 name). Prefers an entry spelled exactly so.
 bool lookup(const std::string& dir, const std::string& want, std::string& found) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
-    bool ok = false;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (!dos_83_name(n) || dos_upper(n) != want) continue;
-        if (!ok || n == want) found = n;
-        ok = true;
-        if (n == want) break;
-    }
-    closedir(d);
-    return ok;
+    return dir_lookup(dir, want, found);
 }
 
 bool host_is_dir(const std::string& p) {

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "dos_internal.h"
+#include "dos/dos_internal.h"
 
 extern char** environ;
 

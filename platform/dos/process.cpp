@@ -254,7 +254,7 @@ uint16_t dos_process_start(const DosStart& st) {
     dos_process_end();
     Process& pr = process();
     pr.psp = 0;
-    memset(pr.conv + 0x800, 0, LIN_CONV_END - 0x800);
+    conv_clear(0x800);
     handles_reset();
     if (st.handles.empty()) {
         handles_default();

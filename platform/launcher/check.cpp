@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "launcher.h"
-#include "layout.h"
+#include "launcher/launcher.h"
+#include "launcher/layout.h"
 
 namespace pc98 {
 namespace {
@@ -660,7 +660,9 @@ int check_drive(const std::string& dir, const std::vector<std::pair<char, std::s
     // The batch file pc98 menu runs, and the program it starts.
     Text bat;
     const std::string batch = "C:\\MENU.BAT";
-    if (!c.locate(batch, p, why)) c.problem(batch, 1, "the batch file that starts the menu is missing (" + why + ")");
+    if (!c.locate(batch, p, why))
+        c.problem(batch, 1, p.exists ? "the batch file that starts the menu cannot be read (" + why + ")"
+                                     : "the batch file that starts the menu is missing");
     else {
         bat = c.load(p);
         bool runs = false;
@@ -689,7 +691,7 @@ int check_drive(const std::string& dir, const std::vector<std::pair<char, std::s
     std::string cfg_path = std::string(MENU_DIR_DOS) + "PELMO.cfg";
     bool have_cfg = false;
     if (!c.locate(cfg_path, p, why)) {
-        c.problem(p.dos.empty() ? cfg_path : p.dos, 1,
+        c.problem(p.dos.empty() || p.dos == cfg_path ? "C:\\MENU\\PELMO.CFG" : p.dos, 1,
                   p.exists ? "the configuration cannot be read (" + why + ")"
                            : "the configuration is missing: the menu then knows none of its files");
     } else {

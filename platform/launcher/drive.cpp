@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "launcher.h"
-#include "layout.h"
+#include "launcher/launcher.h"
+#include "launcher/layout.h"
 
 namespace pc98 {
 

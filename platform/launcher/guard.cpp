@@ -1,6 +1,6 @@
 // The session's guard: the drive lock, the terminal's settings and the
 // session's processes (see guard.h).
-#include "guard.h"
+#include "launcher/guard.h"
 
 #include <cerrno>
 #include <csignal>

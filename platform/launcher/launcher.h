@@ -64,6 +64,9 @@ struct Child {
     bool own_group = false;       // its own process group (killed as a whole)
     // Reaps the child when it has ended (without waiting); true once ended.
     bool poll();
+    // Waits up to timeout_ms for the end (a signal cuts the wait short);
+    // true once ended.
+    bool wait_end(int timeout_ms);
     // Ends it: SIGTERM to it (and its group), SIGKILL after a grace time.
     void stop();
 };

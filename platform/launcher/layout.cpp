@@ -45,11 +45,13 @@ Layout find() {
         l.dos_dir = self + "/dos";
         l.font = self + "/share/pc98font.rom";
         l.demo = is_dir(self + "/demo") ? self + "/demo" : PC98_SOURCE_DEMO;
+        l.window = self + "/pc98-window.so";
     } else {
         std::string lib = resolved(self + "/" PC98_REL_LIBDIR), data = resolved(self + "/" PC98_REL_DATADIR);
         l.dos_dir = lib + "/dos";
         l.font = lib + "/pc98font.rom";
         l.demo = data + "/demo";
+        l.window = lib + "/pc98-window.so";
     }
     if (!l.demo.empty() && !is_dir(l.demo)) l.demo.clear();
     return l;

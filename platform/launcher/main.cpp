@@ -19,6 +19,11 @@ namespace {
 
 // pc98 menu and pc98 demo: the drive is checked first; what is wrong is
 // shown, and the menu starts all the same.
+// The number of problems found (-1: none looked for), for the reminder after
+// a full-screen session, which covers what was printed before it.
+int g_menu_problems = -1;
+std::string g_menu_dir;
+
 bool menu_prepare(Options& o) {
     std::string dir = o.menu_dir;
     if (dir.empty()) {
@@ -33,6 +38,8 @@ bool menu_prepare(Options& o) {
         return false;
     }
     int n = check_drive(dir, o.drives, stderr);
+    g_menu_problems = n;
+    g_menu_dir = dir;
     if (n > 0)
         fprintf(stderr, "pc98 menu: %d problem%s in the menu drive %s; starting the menu all the same\n", n,
                 n == 1 ? "" : "s", dir.c_str());
@@ -49,5 +56,9 @@ int main(int argc, char** argv) {
     if (!options_parse(argc, argv, o)) return 2;
     if (o.demo && !demo_prepare(o, layout().dos_dir)) return 2;
     if ((o.demo || o.menu) && !menu_prepare(o)) return 2;
-    return session_run(o);
+    int rc = session_run(o);
+    if (g_menu_problems > 0 && o.display != Display::None && o.script.empty())
+        fprintf(stderr, "pc98 menu: the drive has %d problem%s (pc98 check %s lists them)\n", g_menu_problems,
+                g_menu_problems == 1 ? "" : "s", g_menu_dir.c_str());
+    return rc;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <ctime>
 #include <string>
 #include <unistd.h>
@@ -268,26 +269,51 @@ struct Engine {
         input_notify();
     }
 
+    // Sleeps until the machine has news for the engine (see driver_seq), at
+    // most timeout_us and never past the step's deadline.
+    void sleep_for_news(uint32_t seen, uint32_t wants, int64_t timeout_us) {
+        int64_t left = (int64_t)((deadline - host_seconds()) * 1e6) + 1000;
+        driver_sleep(seen, wants, std::max<int64_t>(1, std::min(timeout_us, left)));
+    }
+
     // The program has taken every key and polled the empty buffer a few
     // times. A program that is busy with timed work instead (display
-    // waits) is given simulated time a frame at a time.
+    // waits) is given simulated time a frame at a time, each time it has
+    // come to wait at the limit; one that polls at the limit is woken to
+    // poll again.
     int wait_idle(const Step& s) {
         Machine& m = machine();
-        uint32_t polls0 = m.input.empty_polls.load(), seen = polls0;
-        double last_poll = host_seconds();
+        uint32_t polls0 = m.input.empty_polls.load();
+        int kicks = 0;
+        // Programs polling at the limit take the polls this wait would kick
+        // them to make without waiting (poll_grants) while the engine sleeps.
+        struct Grants {
+            Machine& m;
+            explicit Grants(Machine& mm) : m(mm) { m.input.poll_grants.store(2 * IDLE_POLLS); }
+            ~Grants() { m.input.poll_grants.store(0); }
+        } grants(m);
         start_wait();
         for (;;) {
+            uint32_t seen = m.input.driver_seq.load();
             if (child.poll()) return 0;  // nothing runs that could change the screen
             uint32_t p = m.input.empty_polls.load();
             if (kbd_buffer_count() == 0 && p - polls0 >= (uint32_t)IDLE_POLLS) return 0;
-            if (p != seen) { seen = p; last_poll = host_seconds(); }
-            if (sim() && host_seconds() - last_poll > 0.015) {
+            if (sim()) {
                 int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
-                if (lim && clock_now_us() >= lim) hold_at(lim + 17730);  // one display frame
-                last_poll = host_seconds();
+                bool at_limit = lim && clock_now_us() >= lim;
+                if (at_limit && m.input.held_waits.load() > 0) {
+                    hold_at(lim + SIM_FRAME_US);
+                    continue;
+                }
+                // (A few times only: a poll that never counts must not keep
+                // the two of us spinning.)
+                if (at_limit && m.input.held_polls.load() > 0 && kicks < 2 * IDLE_POLLS) {
+                    kicks++;
+                    input_notify();
+                }
             }
             if (timed_out()) return timeout(s, "wait idle: the program's settling");
-            usleep(500);
+            sleep_for_news(seen, DRIVER_HELD | DRIVER_POLLS, 20000);
         }
     }
 
@@ -308,23 +334,29 @@ struct Engine {
             }
             return 0;
         }
-        Clock& c = machine().clock;
+        Machine& m = machine();
+        Clock& c = m.clock;
         hold_at(clock_now_us() + s.n);
         int64_t last = clock_now_us();
         double last_move = host_seconds();
         for (;;) {
+            uint32_t seen = m.input.driver_seq.load();
             int64_t end = __atomic_load_n(&c.sim_limit_us, __ATOMIC_SEQ_CST);
             int64_t now = clock_now_us();
             if (now >= end) return 0;
-            if (now != last) { last = now; last_move = host_seconds(); }
+            double t = host_seconds();
+            if (now != last) { last = now; last_move = t; }
             if (child.poll()) { clock_set_us(end); hold_at(end); return 0; }
-            if (host_seconds() - last_move > 0.05) {
+            if (t - last_move > 0.05) {
                 // time passes as if a program waited: the limit stays
                 __atomic_add_fetch(&c.sim_us, std::min<int64_t>(end - now, 10000), __ATOMIC_SEQ_CST);
                 input_notify();
                 last = clock_now_us();
+                sleep_for_news(seen, DRIVER_HELD, 500);
+            } else {
+                // Programs reaching the end wake the engine (DRIVER_HELD).
+                sleep_for_news(seen, DRIVER_HELD, (int64_t)((last_move + 0.05 - t) * 1e6) + 500);
             }
-            usleep(500);
             if (timed_out()) return timeout(s, "wait");
         }
     }
@@ -341,22 +373,26 @@ struct Engine {
             if (text_dump(m).find(s.text) != std::string::npos) return 0;
             if (sim() && host_seconds() - last_step > 0.015) {
                 int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
-                if (lim && clock_now_us() >= lim) hold_at(lim + 17730);  // one display frame
+                if (lim && clock_now_us() >= lim) hold_at(lim + SIM_FRAME_US);  // one display frame
                 last_step = host_seconds();
             }
             if (child.poll() && text_dump(machine()).find(s.text) == std::string::npos)
                 return failed(s, "wait text: the command line ended without \"" + s.text + "\" on the screen");
             if (timed_out()) return timeout(s, ("wait text: \"" + s.text + "\"").c_str());
-            usleep(2000);
+            sleep_for_news(machine().input.driver_seq.load(), DRIVER_POLLS, 2000);
         }
     }
 
+    // The child's end wakes the engine (SIGCHLD, see script_run).
     int wait_exit(const Step& s) {
+        Machine& m = machine();
         hold_at(0);  // time runs freely until the end
         start_wait();
-        while (!child.poll()) {
+        for (;;) {
+            uint32_t seen = m.input.driver_seq.load();
+            if (child.poll()) break;
             if (timed_out()) { hold_at(clock_now_us()); return timeout(s, "wait exit: the end of the command line"); }
-            usleep(2000);
+            sleep_for_news(seen, 0, 100000);
         }
         hold_at(clock_now_us());
         return 0;
@@ -449,6 +485,13 @@ int script_run(const std::string& path, Child& child, double timeout_s) {
     }
     fclose(f);
     if (bad) return 2;
+
+    // The child's end wakes a sleeping engine.
+    struct sigaction sa = {};
+    sa.sa_handler = [](int) { driver_notify(); };
+    sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGCHLD, &sa, nullptr);
 
     Engine e{path, child, timeout_s};
     for (const Step& s : steps) {

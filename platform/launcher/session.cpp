@@ -3,6 +3,7 @@
 // starting the command interpreter as a child, and running the session to
 // its end (the front end, the script engine or a plain wait) and clearing
 // up after it.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,14 +13,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "display/display.h"
-#include "guard.h"
+#include "launcher/guard.h"
 #include "dos/dos.h"
 #include "launcher/launcher.h"
 #include "launcher/layout.h"
@@ -121,6 +124,20 @@ bool Child::poll() {
         exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
     }
     return exited;
+}
+
+bool Child::wait_end(int timeout_ms) {
+    if (poll()) return true;
+    // A descriptor of the process that becomes readable when it ends.
+    int fd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        struct pollfd p = {fd, POLLIN, 0};
+        ::poll(&p, 1, timeout_ms);
+        close(fd);
+    } else {
+        usleep((useconds_t)std::min(timeout_ms, 20) * 1000);
+    }
+    return poll();
 }
 
 void Child::stop() {
@@ -322,7 +339,7 @@ int session_wait(const Options& o, const Front& f, Child& child) {
                 return 4;
             }
         }
-        usleep(20000);
+        child.wait_end(100);
     }
     return child.exit_code;
 }
@@ -346,6 +363,7 @@ int session_run(Options& o) {
         fprintf(stderr, "pc98: the command interpreter %s is missing (build the project first)\n", command_host.c_str());
         return 2;
     }
+    frontend_window_module(where.window);
     Front f;
     if (!front_choose(o, f)) return 2;
     SessionGuard guard;

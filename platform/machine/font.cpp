@@ -1,6 +1,11 @@
 // Font ROM image loading and glyph access.
 #include "machine/font.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +25,13 @@ namespace pc98 {
 
 namespace {
 
+// The image file is mapped, not read: every program of a session shares its
+// pages, and only the glyphs used are ever loaded.
 struct Image {
     std::string path;
     bool ok = false;
-    std::vector<uint8_t> data;           // FONT_IMAGE_SIZE bytes (boxes when not ok)
+    const uint8_t* bytes = nullptr;      // FONT_IMAGE_SIZE bytes: the mapped file, or `boxes`
+    std::vector<uint8_t> boxes;          // the stand-in when the image cannot be used
 };
 
 std::mutex g_lock;
@@ -70,16 +78,23 @@ void fill_boxes(std::vector<uint8_t>& d) {
         }
 }
 
-bool read_image(const std::string& path, std::vector<uint8_t>& d) {
-    if (path.empty()) return false;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    d.assign(FONT_IMAGE_SIZE, 0);
-    size_t n = fread(d.data(), 1, FONT_IMAGE_SIZE, f);
-    fclose(f);
-    if (n != FONT_IMAGE_SIZE || memcmp(d.data(), FONT_MAGIC, 8) != 0) return false;
+const uint8_t* map_image(const std::string& path) {
+    if (path.empty()) return nullptr;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    void* m = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size >= (off_t)FONT_IMAGE_SIZE)
+        m = mmap(nullptr, FONT_IMAGE_SIZE, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (m == MAP_FAILED) return nullptr;
+    const uint8_t* d = (const uint8_t*)m;
     uint32_t ver = d[8] | (d[9] << 8) | (d[10] << 16) | ((uint32_t)d[11] << 24);
-    return ver == FONT_VERSION;
+    if (memcmp(d, FONT_MAGIC, 8) != 0 || ver != FONT_VERSION) {
+        munmap(m, FONT_IMAGE_SIZE);
+        return nullptr;
+    }
+    return d;
 }
 
 Image* current() {
@@ -91,8 +106,12 @@ Image* current() {
         if (im->path == want) { g_current.store(im.get(), std::memory_order_release); return im.get(); }
     auto im = std::make_unique<Image>();
     im->path = want;
-    im->ok = read_image(want, im->data);
-    if (!im->ok) fill_boxes(im->data);
+    im->bytes = map_image(want);
+    im->ok = im->bytes != nullptr;
+    if (!im->ok) {
+        fill_boxes(im->boxes);
+        im->bytes = im->boxes.data();
+    }
     Image* p = im.get();
     g_images.push_back(std::move(im));
     g_current.store(p, std::memory_order_release);
@@ -102,12 +121,12 @@ Image* current() {
 }  // namespace
 
 const uint8_t* font_ank(uint8_t code) {
-    return &current()->data[FONT_HEADER + (size_t)code * 16];
+    return &current()->bytes[FONT_HEADER + (size_t)code * 16];
 }
 
 const uint8_t* font_kanji(uint8_t j1, uint8_t j2) {
     if (j1 < 0x21 || j1 > 0x7E || j2 < 0x21 || j2 > 0x7E) return g_empty;
-    return &current()->data[FONT_KANJI_OFFSET + font_kanji_index(j1, j2) * 32];
+    return &current()->bytes[FONT_KANJI_OFFSET + font_kanji_index(j1, j2) * 32];
 }
 
 bool font_loaded() { return current()->ok; }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -55,11 +56,44 @@ void init_lock(Machine& m) {
     pthread_mutexattr_destroy(&a);
 }
 
+// Zeroed memory for the Process (never freed: it lives as long as the
+// process). The kernel's fresh anonymous pages are zero until written.
+static void* calloc_process() {
+    void* p = mmap(nullptr, sizeof(Process), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        fprintf(stderr, "pc98: out of memory\n");
+        abort();
+    }
+    return p;
+}
+
+}  // namespace
+
+void conv_clear(uint32_t from) {
+    uint8_t* p = g_process->conv + from;
+    uint8_t* end = g_process->conv + sizeof g_process->conv;
+    // Whole pages go back to the kernel, which gives fresh zero pages when
+    // they are used again; the pieces at the two ends are written.
+    uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    uint8_t* a = (uint8_t*)(((uintptr_t)p + page - 1) & ~(page - 1));
+    uint8_t* b = (uint8_t*)((uintptr_t)end & ~(page - 1));
+    if (a < b && madvise(a, (size_t)(b - a), MADV_DONTNEED) == 0) {
+        memset(p, 0, (size_t)(a - p));
+        memset(b, 0, (size_t)(end - b));
+    } else {
+        memset(p, 0, (size_t)(end - p));
+    }
+}
+
+namespace {
+
 // Registers every device's ports and every platform routine, then points the
 // vector table at them. Runs in each process.
 void wire_process() {
-    if (!g_process) g_process = new Process();                   // zeroed already
-    else memset(g_process->conv, 0, sizeof g_process->conv);
+    // Fresh pages of zeros, not written: a program's conventional memory
+    // costs only what it uses.
+    if (!g_process) g_process = new (calloc_process()) Process;
+    else conv_clear(0);
     g_process->cli_depth = 0;
     g_process->nhandlers = 0;
     memset(g_rom, 0, sizeof g_rom);
@@ -232,11 +266,42 @@ static long futex_wait(std::atomic<uint32_t>* addr, uint32_t val, const struct t
     return syscall(SYS_futex, (uint32_t*)addr, FUTEX_WAIT, val, to, nullptr, 0);
 }
 
+static void futex_wake_all(std::atomic<uint32_t>* addr) {
+    syscall(SYS_futex, (uint32_t*)addr, FUTEX_WAKE, 0x7fffffff, nullptr, nullptr, 0);
+}
+
+// News for the driver of the clock: a system call only when it sleeps and
+// asked for news of this kind.
+static void driver_news(Machine& m, uint32_t kind) {
+    m.input.driver_seq.fetch_add(1);
+    if (m.input.driver_wants.load() & kind) futex_wake_all(&m.input.driver_seq);
+}
+
+void driver_notify() {
+    if (!machine_ready()) return;
+    Machine& m = machine();
+    m.input.driver_seq.fetch_add(1);
+    futex_wake_all(&m.input.driver_seq);
+}
+
+void driver_sleep(uint32_t seen, uint32_t wants, int64_t timeout_us) {
+    Machine& m = machine();
+    if (timeout_us <= 0) return;
+    struct timespec to = {(time_t)(timeout_us / 1000000), (long)(timeout_us % 1000000) * 1000};
+    m.input.driver_wants.store(wants);
+    futex_wait(&m.input.driver_seq, seen, &to);
+    m.input.driver_wants.store(0);
+}
+
 // Simulated time held at its limit: sleep until the limit is raised (or
-// input arrives, or a short tick passes).
-static void sim_limit_wait(Machine& m, uint32_t seq) {
+// input arrives, or a short tick passes), counted in `held` meanwhile so
+// that the driver knows what waits for it.
+static void sim_limit_wait(Machine& m, uint32_t seq, std::atomic<int32_t>& held, uint32_t kind) {
     struct timespec to = {0, 10 * 1000 * 1000};
+    held.fetch_add(1);
+    driver_news(m, kind);
     futex_wait(&m.input.seq, seq, &to);
+    held.fetch_sub(1);
 }
 
 void clock_advance_us(int64_t d) {
@@ -253,7 +318,7 @@ void clock_advance_us(int64_t d) {
             int64_t room = lim - __atomic_load_n(&c.sim_us, __ATOMIC_SEQ_CST);
             if (room >= d) { __atomic_add_fetch(&c.sim_us, d, __ATOMIC_SEQ_CST); return; }
             if (room > 0) { __atomic_add_fetch(&c.sim_us, room, __ATOMIC_SEQ_CST); d -= room; }
-            sim_limit_wait(m, seq);
+            sim_limit_wait(m, seq, m.input.held_waits, DRIVER_HELD);
         }
     }
     struct timespec ts = {(time_t)(d / 1000000), (long)(d % 1000000) * 1000};
@@ -290,10 +355,20 @@ void machine_idle() {
     if (m.clock.mode == CLOCK_SIM) {
         uint32_t seq = m.input.seq.load();
         int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
-        if (lim && irq_enabled() && clock_now_us() >= lim) sim_limit_wait(m, seq);  // held: the wait still counts
-        else clock_advance_us(1000);
+        if (lim && irq_enabled() && clock_now_us() >= lim) {
+            // A driver counting polls gets the next few without a wait.
+            if ((m.input.driver_wants.load() & DRIVER_POLLS) && m.input.poll_grants.fetch_sub(1) > 0) {
+                driver_news(m, DRIVER_POLLS);
+                return;
+            }
+            sim_limit_wait(m, seq, m.input.held_polls, DRIVER_HELD | DRIVER_POLLS);  // held: the poll still counts
+        } else {
+            driver_news(m, DRIVER_POLLS);
+            clock_advance_us(1000);
+        }
         return;
     }
+    driver_news(m, DRIVER_POLLS);
     // Real time: sleep until input arrives (a key or the mouse wakes the
     // program at once) or a display tick about 60 ms on, just before a
     // vertical retrace (which a polling loop waits for next). A program that
@@ -315,7 +390,7 @@ void machine_idle() {
 void input_notify() {
     Machine& m = machine();
     m.input.seq.fetch_add(1);
-    syscall(SYS_futex, (uint32_t*)&m.input.seq, FUTEX_WAKE, 0x7fffffff, nullptr, nullptr, 0);
+    futex_wake_all(&m.input.seq);
 }
 
 }  // namespace pc98

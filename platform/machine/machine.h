@@ -16,7 +16,7 @@
 namespace pc98 {
 
 constexpr uint32_t MACHINE_MAGIC = 0x4d383950;  // "P98M"
-constexpr uint32_t MACHINE_VERSION = 1;
+constexpr uint32_t MACHINE_VERSION = 2;
 
 // ---- address map -----------------------------------------------------------
 constexpr uint32_t LIN_SHARED_LOW = 0x00400;   // BIOS and DOS work areas (shared)
@@ -168,7 +168,20 @@ struct Input {
     Pointer pointer;
     std::atomic<uint32_t> seq{0};  // bumped by every input event (futex word)
     std::atomic<uint32_t> empty_polls{0};  // empty key polls (for `wait idle`)
+    // The driver of a held simulated clock (the script engine) sleeps on
+    // driver_seq; programs bump it when they poll an empty keyboard and when
+    // they come to wait at the clock's limit, and wake the driver when it
+    // asked for that kind of news (driver_wants: DRIVER_*).
+    std::atomic<uint32_t> driver_seq{0};
+    std::atomic<uint32_t> driver_wants{0};
+    std::atomic<int32_t> held_waits{0};   // programs in a timed wait held at the limit
+    std::atomic<int32_t> held_polls{0};   // programs polling an idle keyboard at the limit
+    std::atomic<int32_t> poll_grants{0};  // empty polls at the limit that need not wait (DRIVER_POLLS)
 };
+constexpr uint32_t DRIVER_HELD = 1;       // wake on a wait held at the limit
+constexpr uint32_t DRIVER_POLLS = 2;      // wake on every empty key poll; a poll at the limit
+                                          // returns at once while poll_grants last
+constexpr int64_t SIM_FRAME_US = 17730;   // one display frame of simulated time
 
 // ---- DOS (shared part: the session's DOS state) --------------------------------
 struct DosShared {
@@ -246,6 +259,9 @@ struct Process {
     uint16_t psp = 0;                            // current PSP segment
     uint16_t ds = 0;                             // data segment: a 64 KB block (near heap)
 };
+// Zeroes the process's conventional memory from linear address `from` to
+// its end, giving the pages back rather than writing them.
+void conv_clear(uint32_t from);
 // Sets up the near heap over the 64 KB block at segment ds (the program
 // entry and the unit-test support call it after building the MCB chain).
 void near_heap_init(uint16_t ds);
@@ -305,6 +321,12 @@ void machine_idle();
 int64_t next_vretrace_us(int64_t t);
 // Signal that input arrived (front end); wakes idle programs.
 void input_notify();
+// The driver's side of driver_seq: sleep until it moves from `seen` (what
+// the driver read before it looked at the machine), news of a kind in
+// `wants` comes, or timeout_us passes; and a wake-up from outside the
+// machine (a child's end). driver_notify is safe in a signal handler.
+void driver_sleep(uint32_t seen, uint32_t wants, int64_t timeout_us);
+void driver_notify();
 // Wakes the front end (Session::display_seq): a finished frame to show, a
 // hand-over step to take.
 void display_wake();

@@ -16,6 +16,7 @@
 #include "screen/state.h"
 #include "screen/text.h"
 #include "screen/tfile.h"
+#include "support/lib_state.h"
 #include "support/temp_drive.h"
 
 namespace fuzzsupport {
@@ -36,12 +37,8 @@ inline void reset() {
     drive();
     pc98::machine().clock.mode = pc98::CLOCK_SIM;
     tfile_init();
-    memset(&lib, 0, sizeof lib);
+    testsupport::lib_state_reset();
     lib.graphics = 1;
-    lib.rows = 25;
-    lib.line_height = 16;
-    lib.title_face = 11;
-    lib.c_shadow = 14;
     lib.c_dark = 9;
     lib.c_light = 10;
     lib.c_lamp_on = 12;

@@ -21,7 +21,7 @@ edit() {
 state() { (cd "$D" && find . -printf '%p %s %T@ %m\n' | sort && find . -type f -exec md5sum {} + | sort); }
 
 cases=0
-# case NAME 'SHELL COMMANDS' < expected output
+# case NAME 'SHELL COMMANDS' < expected output (@D@ stands for the drive)
 case_() {
     cases=$((cases + 1))
     D=$WORK/case$cases
@@ -32,7 +32,7 @@ case_() {
     "$PC98" check "$D" > "$WORK/got" 2> "$WORK/err"
     rc=$?
     set -e
-    cat > "$WORK/want"
+    sed "s|@D@|$D|g" > "$WORK/want"  # @D@: the case's drive
     want_rc=1
     grep -q '^no problems found$' "$WORK/want" && want_rc=0
     if ! cmp -s "$WORK/want" "$WORK/got"; then
@@ -85,12 +85,19 @@ C:\MENU\PELMO.CFG:7: 1menu_no: 8 items on page 1, but the menu has 2: page 1 sho
 1 problem found
 X
 case_ "no PELMO.EXE in the menu directory" 'rm "$D/MENU/PELMO.EXE"' <<X
-C:\MENU.BAT:2: the menu program C:\MENU\PELMO.EXE is missing: PELMO.EXE would then start from Z:\, find no PELMO.cfg and show an empty menu (link it: ln -sf $BUILT $WORK/case11/MENU/PELMO.EXE)
+C:\MENU.BAT:2: the menu program C:\MENU\PELMO.EXE is missing: PELMO.EXE would then start from Z:\, find no PELMO.cfg and show an empty menu (link it: ln -sf $BUILT @D@/MENU/PELMO.EXE)
 1 problem found
 X
 case_ "a dangling PELMO.EXE link" 'ln -sf "$WORK/gone/PELMO.EXE" "$D/MENU/PELMO.EXE"' <<X
-C:\MENU.BAT:2: the menu program C:\MENU\PELMO.EXE is a link to a file that is not there (link it: ln -sf $BUILT $WORK/case12/MENU/PELMO.EXE)
+C:\MENU.BAT:2: the menu program C:\MENU\PELMO.EXE is a link to a file that is not there (link it: ln -sf $BUILT @D@/MENU/PELMO.EXE)
 1 problem found
+X
+case_ "no MENU.BAT, a file for the menu directory" 'rm -r "$D/MENU.BAT" "$D/MENU"; : > "$D/MENU"' <<X
+C:\MENU.BAT:1: the batch file that starts the menu is missing
+C:\MENU.BAT:2: the menu program C:\MENU\PELMO.EXE is missing: PELMO.EXE would then start from Z:\, find no PELMO.cfg and show an empty menu (link it: ln -sf $BUILT @D@/MENU/PELMO.EXE)
+C:\MENU\PELMO.CFG:1: the configuration is missing: the menu then knows none of its files
+C:\MENU\MOUSE.DAT:1: the mouse cursor shape is missing: the menu uses its built-in arrow
+4 problems found
 X
 case_ "batch file without the menu" 'printf "@echo off\r\nDIR\r\n" > "$D/MENU.BAT"' <<'X'
 C:\MENU.BAT:1: does not run PELMO.EXE: the batch file holds the two lines '@echo off' and 'PELMO.EXE'

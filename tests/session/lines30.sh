@@ -103,8 +103,12 @@ done
 # (rows 26-30, below the graphics) black.
 [ "$("$PNGTOOL" size "$OUT/lines30-none-menu.png")" = "640 400" ] || fail "none: picture $("$PNGTOOL" size "$OUT/lines30-none-menu.png")"
 [ "$("$PNGTOOL" size "$OUT/lines30-first-menu.png")" = "640 480" ] || fail "first: picture $("$PNGTOOL" size "$OUT/lines30-first-menu.png")"
-n=$("$PNGTOOL" diff "$OUT/lines30-none-menu.png" "$OUT/lines30-first-menu.png" 0 0 639 399)
-[ "$n" = 0 ] || fail "first: $n pixels of the main screen differ from the picture without a driver"
+# (the analog clock's face is left out: its second hand follows the moment
+# of the snapshot)
+for r in "0 0 639 249" "0 250 47 399" "164 250 639 399" "48 366 163 399"; do
+  n=$("$PNGTOOL" diff "$OUT/lines30-none-menu.png" "$OUT/lines30-first-menu.png" $r)
+  [ "$n" = 0 ] || fail "first: $n pixels of the main screen ($r) differ from the picture without a driver"
+done
 n=$("$PNGTOOL" count "$OUT/lines30-first-menu.png" 0 400 639 479 000000)
 [ "$n" = 51200 ] || fail "first: below the graphics $n of 51200 pixels black"
 exit 0

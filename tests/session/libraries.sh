@@ -1,0 +1,24 @@
+# The window's libraries are loaded only for the window: the launcher links
+# none of them (its window front end is a module of its own), and a headless
+# session's launcher maps none of them while it runs.
+. "$(dirname "$0")/lib.sh"
+ldd "$PC98" > "$WORK/ldd" || fail "ldd failed on the launcher"
+grep -qi 'sdl\|pulse\|libX11\|wayland' "$WORK/ldd" && fail "the launcher links window libraries: $(cat "$WORK/ldd")"
+MODULE=$(dirname "$PC98")/pc98-window.so
+if [ -f "$MODULE" ]; then
+    ldd "$MODULE" | grep -q libSDL2 || fail "the window module does not link SDL2"
+fi
+"$PC98" --display none --clock real --drive C="$WORK/c" < /dev/null > /dev/null 2>&1 &
+pid=$!
+i=0
+while ! grep -q '/machine' "/proc/$pid/maps" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -lt 200 ] || { kill "$pid"; fail "the session never mapped its machine"; }
+    sleep 0.05
+done
+if grep -qi 'sdl\|pulse\|libX11\|pc98-window' "/proc/$pid/maps"; then
+    kill "$pid"
+    fail "a headless session loaded window libraries"
+fi
+kill "$pid"
+wait "$pid" 2>/dev/null || true
