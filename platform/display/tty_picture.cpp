@@ -129,6 +129,8 @@ uint32_t block_cp(int kind, unsigned bits) {
     return 0x1FB00 + bits - 1 - (bits > 21) - (bits > 42);
 }
 
+inline uint32_t rgb_at(const uint8_t* p) { return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]; }
+
 int distance(uint32_t a, uint32_t b) {
     int dr = (int)(a >> 16) - (int)(b >> 16);
     int dg = (int)(a >> 8 & 255) - (int)(b >> 8 & 255);
@@ -178,13 +180,12 @@ void TtyPicture::pixel_of(int col, int row, int& x, int& y) const {
 
 // The colour most pixels of the area have (leaving out `skip` when asked and
 // another colour is there).
-uint32_t TtyPicture::dominant(const std::vector<uint32_t>& px, int x0, int y0, int w, int h, uint32_t skip,
-                              bool use_skip) const {
+uint32_t TtyPicture::dominant(const uint8_t* px, int x0, int y0, int w, int h, uint32_t skip, bool use_skip) const {
     uint32_t col[8];
     int cnt[8], n = 0;
     for (int y = y0; y < y0 + h && y < ph_; y++)
         for (int x = x0; x < x0 + w && x < SCREEN_W; x++) {
-            uint32_t c = px[(size_t)y * SCREEN_W + x];
+            uint32_t c = rgb_at(px + ((size_t)y * SCREEN_W + x) * 3);
             int i = 0;
             while (i < n && col[i] != c) i++;
             if (i == n) {
@@ -220,9 +221,9 @@ void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) const {
     int sn[6] = {};
     for (int y = y0; y < y1; y++) {
         int sy = (y - y0) * sh / (y1 - y0);
-        const uint32_t* row = &ppx_[(size_t)y * SCREEN_W];
+        const uint8_t* row = &pic_[(size_t)y * SCREEN_W * 3];
         for (int x = x0; x < x1; x++) {
-            uint32_t c = row[x];
+            uint32_t c = rgb_at(row + x * 3);
             int sx = (x - x0) * sw / (x1 - x0);
             int k = sy * sw + sx;
             sn[k]++;
@@ -255,9 +256,9 @@ void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) const {
         int near[6] = {};
         for (int y = y0; y < y1; y++) {
             int sy = (y - y0) * sh / (y1 - y0);
-            const uint32_t* row = &ppx_[(size_t)y * SCREEN_W];
+            const uint8_t* row = &pic_[(size_t)y * SCREEN_W * 3];
             for (int x = x0; x < x1; x++) {
-                uint32_t c = row[x];
+                uint32_t c = rgb_at(row + x * 3);
                 if (c != ink && (c == ground || distance(c, ink) >= distance(c, ground))) continue;
                 near[sy * sw + (x - x0) * sw / (x1 - x0)]++;
             }
@@ -340,7 +341,7 @@ void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TC
         if (s.empty()) s = " ";
         if (!cs_.encode(s, width, enc)) enc = width == 2 ? "??" : "?", unsure = false;
         uint32_t tc = (attr & 0x40 ? 0xFF0000u : 0) | (attr & 0x80 ? 0x00FF00u : 0) | (attr & 0x20 ? 0x0000FFu : 0);
-        uint32_t gc = dominant(gpx_, col * 8, y0, 8 * width, h, 0, false);
+        uint32_t gc = dominant(gfx_.data(), col * 8, y0, 8 * width, h, 0, false);
         t.set(enc.data(), enc.size());
         t.fg = (attr & 4) ? gc : tc;
         t.bg = (attr & 4) ? tc : gc;
@@ -360,7 +361,7 @@ void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TC
             if (!cs_.encode(u, 2, enc)) enc = "??";
             t.set(enc.data(), enc.size());
             t.fg = glyph_rgb(v, g->colour);
-            t.bg = dominant(gpx_, col * 8, y0, 16, h, t.fg, true);
+            t.bg = dominant(gfx_.data(), col * 8, y0, 16, h, t.fg, true);
             t.flags = (uint8_t)(CELL_WIDE | (enc != "??" && cs_.width(first_cp(u)) != 2 ? CELL_UNSURE : 0));
             used = 2;
         }
@@ -432,8 +433,6 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
 
     gfx_.resize((size_t)SCREEN_W * SCREEN_H_MAX * 3);  // (zeros below the graphics' lines)
     pic_.resize(gfx_.size());
-    gpx_.resize((size_t)SCREEN_W * SCREEN_H_MAX);
-    ppx_.resize(gpx_.size());
     // Only the text rows with cells to compose are drawn.
     for (int row = 0; row < pc_rows_; row++) {
         bool any = false;
@@ -444,12 +443,6 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
         memcpy(&pic_[(size_t)y0 * SCREEN_W * 3], &gfx_[(size_t)y0 * SCREEN_W * 3], (size_t)(y1 - y0) * SCREEN_W * 3);
         // The cursor is the terminal's own; compose the text without it.
         render_text_layer(m, pic_.data(), now, false, ph_, row, row + 1);
-        for (size_t i = (size_t)y0 * SCREEN_W; i < (size_t)y1 * SCREEN_W; i++) {
-            const uint8_t* g = &gfx_[i * 3];
-            const uint8_t* p = &pic_[i * 3];
-            gpx_[i] = (uint32_t)g[0] << 16 | (uint32_t)g[1] << 8 | g[2];
-            ppx_[i] = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
-        }
     }
     for (int c = 0; c < 16; c++) palette_[c] = glyph_rgb(v, (uint8_t)c);
 

@@ -66,7 +66,7 @@ public:
 private:
     void text_cell(const Machine& m, int row, int col, bool blink_on, TCell* out, int& used);
     void blit(int x0, int y0, int x1, int y1, TCell& t) const;
-    uint32_t dominant(const std::vector<uint32_t>& px, int x0, int y0, int w, int h, uint32_t skip, bool use_skip) const;
+    uint32_t dominant(const uint8_t* rgb, int x0, int y0, int w, int h, uint32_t skip, bool use_skip) const;
 
     TermCaps caps_;
     Charset cs_;
@@ -74,7 +74,6 @@ private:
     int blocks_;
     int cols_ = 80, rows_ = 25, pc_rows_ = 25, scale_ = 1, ox_ = 0, oy_ = 0, lh_ = 16, ph_ = 400;
     std::vector<uint8_t> gfx_, pic_;
-    std::vector<uint32_t> gpx_, ppx_;  // the same as 0xRRGGBB per pixel
     std::vector<uint8_t> global_;      // what every cell depends on, as last composed
     std::vector<uint8_t> last_planes_;  // the page's planes as last composed
     std::vector<uint8_t> last_cell_;    // each text cell's character, attribute, blink, glyph
