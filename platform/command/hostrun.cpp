@@ -92,11 +92,14 @@ int exit_code_of(int st) {
 
 // Waits until the front end has answered the hand-over step `want`, at most
 // a few seconds (a front end that is gone must not hang the session).
+// The front end is woken at once and answers at once (it wakes this wait).
 void handoff_wait(uint32_t want) {
     Session& s = machine().session;
-    for (int i = 0; i < 500 && s.handoff_ack.load() != want; i++) {
-        struct timespec ts = {0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
+    display_wake();
+    for (int i = 0; i < 500; i++) {
+        uint32_t ack = s.handoff_ack.load();
+        if (ack == want) return;
+        word_wait(&s.handoff_ack, ack, 10000);
     }
 }
 

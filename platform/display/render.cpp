@@ -216,6 +216,7 @@ bool picture_unchanged(const Machine& m, std::vector<uint8_t>& copy) {
     add(&v.tgdc, sizeof v.tgdc);
     add(&m.input.pointer, sizeof m.input.pointer);
     add(v.glyphs[v.page_show & 1], sizeof v.glyphs[0]);
+    add(v.glyph_ghosts[v.page_show & 1], sizeof v.glyph_ghosts[0]);
     return same;
 }
 
