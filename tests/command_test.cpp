@@ -16,6 +16,7 @@
 #include "command/clockfmt.h"
 #include "command/cmdline.h"
 #include "command/interp.h"
+#include "bios/keyboard.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 
@@ -62,8 +63,11 @@ protected:
         FILE* f = fopen((io_dir + "/IN").c_str(), "wb");
         fwrite(input.data(), 1, input.size(), f);
         fclose(f);
+        std::filesystem::remove(io_dir + "/OUT");  // no stale output when the capture fails
         int in = dos_open("Q:\\IN", 0);
         int o = dos_create("Q:\\OUT");
+        EXPECT_GE(in, 0);
+        EXPECT_GE(o, 0);
         int s0 = dos_dup(0), s1 = dos_dup(1), s2 = dos_dup(2);
         dos_dup2(in, 0);
         dos_dup2(o, 1);
@@ -184,14 +188,13 @@ TEST_F(Interp, CopyThatFailsLeavesNoPartialFile) {
     EXPECT_EQ(d.read("OLD.DAT"), "old");  // the file it would have replaced is kept
     EXPECT_EQ(listing(), "BIG.DAT OLD.DAT");
     // A read-only drive takes nothing.
-    // (A directory of its own: a write into the directory of a read-only
-    // drive is refused through every drive that maps it.)
-    std::string ro = io_dir + "/ro";
-    std::filesystem::create_directory(ro);
-    ASSERT_TRUE(dos_map_drive(17, ro.c_str(), true));
+    char ro[] = "/tmp/cmdroXXXXXX";
+    ASSERT_TRUE(mkdtemp(ro));
+    ASSERT_TRUE(dos_map_drive(17, ro, true));
     EXPECT_EQ(run("COPY OLD.DAT R:\\"), "Access denied\n        0 file(s) copied\n");
     dos_unmap_drive(17);
-    EXPECT_FALSE(std::filesystem::exists(ro + "/OLD.DAT"));
+    EXPECT_TRUE(std::filesystem::is_empty(ro));
+    std::filesystem::remove_all(ro);
 }
 
 TEST_F(Interp, DelAndErase) {
@@ -368,6 +371,8 @@ TEST_F(Interp, DateAgainstTheSessionClock) {
         {"DATE", "94-12-31\r\n", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 1994, 12, 31},
         {"DATE", "2001/2/3\r\n", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 2001, 2, 3},
         {"DATE 05-06-07", "", "", 2005, 6, 7},
+        // NUL answers with nothing: the date is shown and kept (the demo menu's entry).
+        {"DATE < NUL", "", "Current date is Mon 1993-04-05\nEnter new date (yy-mm-dd): \n", 1993, 4, 5},
         // February 30th does not exist: the DOS refuses it, DATE asks again.
         {"DATE 93-02-30", "\r\n", "Invalid date\nEnter new date (yy-mm-dd): \n", 1993, 4, 5},
         {"DATE", "hello\r\n1999-1-1\r\n",
@@ -400,6 +405,7 @@ TEST_F(Interp, TimeAgainstTheSessionClock) {
         {"TIME", "\r\n", "Current time is 15:04:06.00\nEnter new time: \n", 15, 4, 6},
         {"TIME", "9:30\r\n", "Current time is 15:04:06.00\nEnter new time: \n", 9, 30, 0},
         {"TIME 23:59:58.50", "", "", 23, 59, 58},
+        {"TIME < NUL", "", "Current time is 15:04:06.00\nEnter new time: \n", 15, 4, 6},
         {"TIME 7p", "", "", 19, 0, 0},
         {"TIME 12:15a", "", "", 0, 15, 0},
         {"TIME 24:00", "\r\n", "Invalid time\nEnter new time: \n", 15, 4, 6},
@@ -637,4 +643,45 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
         {"GOTO x", ""},
     };
     for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+}
+
+// The interpreter keeps Ctrl-C (INT 23h) to itself: a ^C typed at one of its
+// questions drops the answer; it does not end the interpreter (and with it
+// the batch file a menu handed over).
+TEST_F(Interp, CtrlCAtAQuestionKeepsTheInterpreter) {
+    d.write("ASK.BAT", "@ECHO OFF\r\nDATE\r\nECHO after> Q:\\AFTER.TXT\r\n");
+    EXPECT_EXIT(
+        {
+            uint16_t k;
+            for (uint8_t c : {(uint8_t)'9', (uint8_t)0x03, (uint8_t)'\r'})
+                if (kbd_code_for_char(c, &k)) kbd_press(k);
+            command_main("/C ASK");
+            // The ^C dropped the typed "9" with it: the date stays.
+            Regs r;
+            r.ah = 0x2A;
+            int86(0x21, r);
+            bool kept = r.cx == 1993 && r.dh == 4 && r.dl == 5;
+            std::exit(d_read(io_dir + "/AFTER.TXT") == "after\r\n" && kept ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
+// Names with Shift-JIS characters whose second byte is "\" (ソ, 83h 5Ch) or
+// "|" (ポ, 83h 7Ch): every command takes them whole.
+TEST_F(Interp, TwoByteNames) {
+    const std::string so = "\x83\x5C", po = "\x83\x7C";
+    d.write("A.TXT", "a\r\n");
+    EXPECT_EQ(run("COPY A.TXT " + so), "        1 file(s) copied\n");
+    EXPECT_EQ(d.read(so), "a\r\n");  // a file named ソ, not a directory
+    EXPECT_EQ(run("MD " + po), "");
+    EXPECT_EQ(run("COPY A.TXT " + po), "        1 file(s) copied\n");
+    EXPECT_EQ(d.read(po + "/A.TXT"), "a\r\n");
+    EXPECT_EQ(run("REN " + so + " " + so + po + ".TXT"), "");
+    EXPECT_EQ(d.read(so + po + ".TXT"), "a\r\n");
+    EXPECT_EQ(run("DIR /B " + so + "*.*"), so + po + ".TXT\n");
+    EXPECT_EQ(run("FOR %F IN (" + so + "*.TXT) DO @TYPE %F"), "a\n");
+    EXPECT_EQ(run("DEL " + so + "*.TXT"), "");
+    EXPECT_FALSE(d.exists(so + po + ".TXT"));
+    EXPECT_EQ(run("DEL " + po), "All files in directory will be deleted!\nAre you sure (Y/N)?\n");  // no answer: kept
+    EXPECT_EQ(run("RD " + po), "Invalid path, not directory, or directory not empty\n");
 }

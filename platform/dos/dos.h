@@ -204,10 +204,6 @@ int dos_host_fd(const char* dos_path, int how, uint16_t& err);
 // Duplicate handle src onto dst (AH=46h) / get a new copy (AH=45h).
 int dos_dup2(int src, int dst);
 int dos_dup(int src);
-// The host descriptor behind an open file handle (-1 for a device or a
-// handle that is not open): a file opened through the DOS, with all its
-// checks, handed to a host program. The descriptor stays the handle's.
-int dos_handle_host_fd(int h);
 
 // ---- the printer ------------------------------------------------------------------------
 // Prints DOS text as the printer device PRN does: a Ctrl-Z ends it, CR LF

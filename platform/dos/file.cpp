@@ -297,11 +297,6 @@ long dos_write(int h, const void* buf, size_t n) {
     return e ? -(long)e : (long)done;
 }
 
-int dos_handle_host_fd(int h) {
-    if (h < 0 || h >= MAX_HANDLES || !g_handles[h] || g_handles[h]->kind != FK_FILE) return -1;
-    return g_handles[h]->fd;
-}
-
 int dos_dup(int src) {
     if (src < 0 || src >= MAX_HANDLES || !g_handles[src]) return -DOSERR_INVALID_HANDLE;
     int h = free_slot();

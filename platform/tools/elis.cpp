@@ -24,6 +24,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,21 @@ bool convert(const char* to, const char* from, const std::string& in, std::strin
     }
     iconv_close(cd);
     return ok;
+}
+
+// The lines of a text, split at LF (without it); ends_nl: the text ends in
+// LF (so the last line is not an empty one).
+std::vector<std::string> split_lines(const std::string& s, bool& ends_nl) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); i++)
+        if (s[i] == '\n') {
+            lines.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    ends_nl = start == s.size() && !s.empty();
+    if (start < s.size()) lines.push_back(s.substr(start));
+    return lines;
 }
 
 bool read_file(const std::string& path, std::string& data) {
@@ -230,12 +246,23 @@ int dos_main(int, char**) {
     read_file(p.host, original);  // a missing file is edited as an empty one
     size_t bad = 0;
     bool convert_copy = !is_shift_jis(cs) && !is_ascii(cs) && original.find('\0') == std::string::npos;
+    // Line for line: a line the user leaves as it was goes back with its own
+    // bytes (Shift-JIS has a few characters twice, which a conversion there
+    // and back would change).
+    bool ends_nl = false;
+    std::vector<std::string> orig_lines = split_lines(original, ends_nl), copy_lines;
+    for (auto& l : orig_lines)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+    for (size_t i = 0; convert_copy && i < orig_lines.size(); i++) {
+        std::string c;
+        convert_copy = convert(cs.c_str(), "CP932", orig_lines[i], c, bad);
+        copy_lines.push_back(c);
+    }
     if (convert_copy) {
-        std::string lf;
-        lf.reserve(original.size());
-        for (size_t i = 0; i < original.size(); i++)
-            if (!(original[i] == '\r' && i + 1 < original.size() && original[i + 1] == '\n')) lf += original[i];
-        convert_copy = convert(cs.c_str(), "CP932", lf, copy, bad);
+        for (size_t i = 0; i < copy_lines.size(); i++) {
+            copy += copy_lines[i];
+            if (i + 1 < copy_lines.size() || ends_nl) copy += '\n';
+        }
     }
     if (!convert_copy) {
         int code = run_editor(p.host, line);
@@ -284,17 +311,27 @@ int dos_main(int, char**) {
     }
 
     // Back to Shift-JIS with CR LF.
-    std::string crlf;
-    crlf.reserve(edited.size() + edited.size() / 16);
-    for (size_t i = 0; i < edited.size(); i++) {
-        if (edited[i] == '\n' && (i == 0 || edited[i - 1] != '\r')) crlf += '\r';
-        crlf += edited[i];
-    }
+    std::map<std::string, size_t> was;  // a line's text in the copy -> its line in the file
+    for (size_t i = copy_lines.size(); i-- > 0;) was[copy_lines[i]] = i;
+    bool edited_nl = false;
+    std::vector<std::string> edited_lines = split_lines(edited, edited_nl);
     std::string sjis;
-    if (!convert("CP932", cs.c_str(), crlf, sjis, bad)) {
-        int ln = 1 + (int)std::count(crlf.begin(), crlf.begin() + (long)std::min(bad, crlf.size()), '\n');
+    int bad_line = 0;
+    for (size_t i = 0; i < edited_lines.size() && !bad_line; i++) {
+        std::string l = edited_lines[i];
+        if (!l.empty() && l.back() == '\r') l.pop_back();  // an editor that wrote CR LF itself
+        auto it = was.end();
+        if (i < copy_lines.size() && copy_lines[i] == l) sjis += orig_lines[i];
+        else if ((it = was.find(l)) != was.end()) sjis += orig_lines[it->second];
+        else {
+            std::string c;
+            if (!convert("CP932", cs.c_str(), l, c, bad)) bad_line = (int)i + 1;
+            sjis += c;
+        }
+        if (i + 1 < edited_lines.size() || edited_nl) sjis += "\r\n";
+    }
+    if (bad_line) {
         std::string keep = free_name(p.host, "elis");
-        std::string kept_note;
         if (rename(edit_path.c_str(), keep.c_str()) != 0) {
             // Another file system: copy it.
             int out = open(keep.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -303,7 +340,7 @@ int dos_main(int, char**) {
             if (!ok) keep = edit_path;  // it stays where the editor had it
         }
         if (keep != edit_path) clean();
-        say("ELIS: line " + std::to_string(ln) + " holds a character that Shift-JIS cannot hold;\n" + p.dos +
+        say("ELIS: line " + std::to_string(bad_line) + " holds a character that Shift-JIS cannot hold;\n" + p.dos +
             " is unchanged. Your text is kept in\n" + keep + "\nPress a key.\n");
         wait_key();
         return 1;

@@ -57,6 +57,18 @@ utf8_menu | cmp -s - "$WORK/want" || fail "the file is not the old one with line
 ls -a "$WORK/d/MENU" | grep -q elis && fail "a temporary file was left: $(ls -a "$WORK/d/MENU")"
 "$PC98" check "$WORK/d" > /dev/null || fail "the edited drive does not check: $("$PC98" check "$WORK/d")"
 
+# Lines left as they were keep their own bytes: Shift-JIS has some
+# characters twice (87h 90h and 81h E0h are both U+2252), and the way back
+# through UTF-8 would give the other form.
+cp -p "$WORK/orig" "$M"
+printf 'echo \207\220 \355\100\r\n' >> "$M"
+cp "$M" "$WORK/twice"
+elis change C.UTF-8 || fail "edit beside twice-coded characters: session ended with $?"
+[ "$(tail -n 1 "$M" | od -An -tx1 | tr -d ' \n')" = 6563686f20879020ed400d0a ] ||
+    fail "an untouched line changed its bytes: $(tail -n 1 "$M" | od -An -tx1)"
+LC_ALL=C sed 2d "$WORK/twice" > "$WORK/twice-rest"
+LC_ALL=C sed 2d "$M" | cmp -s - "$WORK/twice-rest" || fail "lines other than line 2 changed"
+
 # The same in EUC-JP (the locale need not be installed: its name says the
 # encoding).
 cp -p "$WORK/orig" "$M"
