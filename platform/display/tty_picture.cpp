@@ -384,27 +384,38 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     bool full = cells.size() != (size_t)cols_ * rows_ || global != global_;
     global_.swap(global);
     // What each text cell depends on: its pixels in the four planes, its
-    // character and attribute, the glyph remembered there.
+    // character and attribute, the glyph remembered there; compared with
+    // their copies from the last call.
     const size_t ncells = (size_t)pc_rows_ * 80;
     std::vector<uint8_t> dirty(ncells, full ? 1 : 0);
-    if (cell_hash_.size() != ncells) cell_hash_.assign(ncells, 0), std::fill(dirty.begin(), dirty.end(), 1);
-    for (int row = 0; row < pc_rows_; row++) {
-        int y0 = row * lh_, y1 = std::min(SCREEN_H, y0 + lh_);  // (the planes hold 400 lines)
-        for (int col = 0; col < 80; col++) {
-            uint64_t h = 1469598103934665603ull;
-            auto mix = [&](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
-            for (int p = 0; p < 4; p++)
-                for (int y = y0; y < y1; y++) mix(v.planes[page][p][y * 80 + col]);
-            int cell = row * 80 + col;
-            uint8_t attr = v.text[0x2000 + cell * 2];
-            mix(v.text[cell * 2]), mix(v.text[cell * 2 + 1]), mix(attr);
-            if (attr & 2) mix(blink_on);  // a blinking cell changes with the phase
-            const GlyphCell* g = glyph_at(v, page, row, col);
-            if (g) mix(g->j1), mix(g->j2), mix(g->colour), mix(1);
-            size_t i = (size_t)cell;
-            if (cell_hash_[i] != h) cell_hash_[i] = h, dirty[i] = 1;
+    if (last_cell_.size() != ncells * 8) last_cell_.assign(ncells * 8, 0), std::fill(dirty.begin(), dirty.end(), 1);
+    if (last_planes_.size() != sizeof v.planes[0]) {
+        last_planes_.assign(sizeof v.planes[0], 0);
+        std::fill(dirty.begin(), dirty.end(), 1);
+    }
+    for (int p = 0; p < 4; p++) {
+        const uint8_t* now_p = v.planes[page][p];
+        uint8_t* was = &last_planes_[(size_t)p * PLANE_SIZE];
+        for (int y = 0; y < SCREEN_H && y / lh_ < pc_rows_; y++) {
+            const uint8_t* a = now_p + y * 80;
+            uint8_t* b = was + y * 80;
+            if (!memcmp(a, b, 80)) continue;
+            for (int col = 0; col < 80; col++)
+                if (a[col] != b[col]) dirty[(size_t)(y / lh_) * 80 + col] = 1;
+            memcpy(b, a, 80);
         }
     }
+    for (int row = 0; row < pc_rows_; row++)
+        for (int col = 0; col < 80; col++) {
+            int cell = row * 80 + col;
+            uint8_t attr = v.text[0x2000 + cell * 2];
+            const GlyphCell* g = glyph_at(v, page, row, col);
+            uint8_t in[8] = {v.text[cell * 2], v.text[cell * 2 + 1], attr,
+                             (uint8_t)((attr & 2) && blink_on),  // a blinking cell changes with the phase
+                             (uint8_t)(g ? 1 : 0), g ? g->j1 : (uint8_t)0, g ? g->j2 : (uint8_t)0, g ? g->colour : (uint8_t)0};
+            uint8_t* was = &last_cell_[(size_t)cell * 8];
+            if (memcmp(in, was, 8)) memcpy(was, in, 8), dirty[(size_t)cell] = 1;
+        }
     // A cell's neighbours take part in it (two-cell characters, glyphs
     // over two cells, the background under them).
     std::vector<uint8_t> near(dirty);
@@ -421,17 +432,19 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
 
     gfx_.resize((size_t)SCREEN_W * SCREEN_H_MAX * 3);  // (zeros below the graphics' lines)
     pic_.resize(gfx_.size());
-    render_graphics(m, gfx_.data());  // (below its 400 lines black)
-    memcpy(pic_.data(), gfx_.data(), gfx_.size());
-    // The cursor is the terminal's own; compose the text without it.
-    render_text_layer(m, pic_.data(), now, false, ph_);
     gpx_.resize((size_t)SCREEN_W * SCREEN_H_MAX);
     ppx_.resize(gpx_.size());
+    // Only the text rows with cells to compose are drawn.
     for (int row = 0; row < pc_rows_; row++) {
         bool any = false;
         for (int col = 0; col < 80 && !any; col++) any = dirty[(size_t)row * 80 + col];
         if (!any) continue;
-        for (size_t i = (size_t)row * lh_ * SCREEN_W; i < (size_t)std::min(ph_, (row + 1) * lh_) * SCREEN_W; i++) {
+        int y0 = row * lh_, y1 = std::min(ph_, (row + 1) * lh_);
+        render_graphics(m, gfx_.data(), y0, y1);
+        memcpy(&pic_[(size_t)y0 * SCREEN_W * 3], &gfx_[(size_t)y0 * SCREEN_W * 3], (size_t)(y1 - y0) * SCREEN_W * 3);
+        // The cursor is the terminal's own; compose the text without it.
+        render_text_layer(m, pic_.data(), now, false, ph_, row, row + 1);
+        for (size_t i = (size_t)y0 * SCREEN_W; i < (size_t)y1 * SCREEN_W; i++) {
             const uint8_t* g = &gfx_[i * 3];
             const uint8_t* p = &pic_[i * 3];
             gpx_[i] = (uint32_t)g[0] << 16 | (uint32_t)g[1] << 8 | g[2];

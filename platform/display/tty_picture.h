@@ -76,7 +76,8 @@ private:
     std::vector<uint8_t> gfx_, pic_;
     std::vector<uint32_t> gpx_, ppx_;  // the same as 0xRRGGBB per pixel
     std::vector<uint8_t> global_;      // what every cell depends on, as last composed
-    std::vector<uint64_t> cell_hash_;  // what each text cell depends on
+    std::vector<uint8_t> last_planes_;  // the page's planes as last composed
+    std::vector<uint8_t> last_cell_;    // each text cell's character, attribute, blink, glyph
     std::vector<uint8_t> span_;        // text cells each took: 2 a two-cell character, 0 its right half, else 1
     uint32_t palette_[16] = {};
 };
