@@ -108,8 +108,13 @@ int session_run(Options& o);
 // A signal (INT, TERM, HUP) asked the launcher to end the session.
 bool launcher_interrupted();
 
-// Runs the script file against the session. Returns the launcher's exit
-// code: 0, 2 (bad script line), 3 (failed expectation), 4 (timeout).
+// Reads the script file and runs its leading steps that need no program
+// (clock, hold, release, mouse), so that they hold before the command line
+// starts; 0, or 2 when the script cannot be read or has a bad line.
+int script_load(const std::string& path);
+// Runs the script file against the session (the rest of it, when
+// script_load read it). Returns the launcher's exit code: 0, 2 (bad script
+// line), 3 (failed expectation), 4 (timeout).
 int script_run(const std::string& path, Child& child, double timeout_s);
 
 // The user's data directory ($XDG_DATA_HOME/pc98menu or

@@ -373,6 +373,15 @@ int session_run(Options& o) {
         guard_end(guard);
         return 2;
     }
+    // The script's leading clock and shift steps hold before the command
+    // line runs.
+    if (!o.script.empty()) {
+        if (int rc = script_load(o.script)) {
+            session_end(s);
+            guard_end(guard);
+            return rc;
+        }
+    }
     Child child;
     if (!child_start(o, f, s, child)) {
         session_end(s);
