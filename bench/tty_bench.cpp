@@ -125,9 +125,12 @@ private:
 };
 
 std::string temp_home() {
-    char tmpl[] = "/tmp/pc98-ttybench-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
+    const char* t = getenv("TMPDIR");
+    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/pc98-ttybench-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back(0);
+    const char* d = mkdtemp(buf.data());
+    return d ? d : (t && *t ? t : "/tmp");
 }
 
 void remove_tree(const std::string& dir) {

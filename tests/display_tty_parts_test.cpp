@@ -166,7 +166,8 @@ TCell cell(const char* s, uint32_t fg, uint32_t bg, uint8_t flags = 0) {
 }
 
 // Three cells in one row written whole, then one of them changed, then
-// nothing: the bytes for each colour depth.
+// nothing: the bytes for each colour depth. (A redraw is marked as one
+// synchronized frame; a small update goes out as it is.)
 TEST(TtyOutput, OnlyChangedCellsInEachColourDepth) {
     struct Case {
         int colours;
@@ -188,7 +189,7 @@ TEST(TtyOutput, OnlyChangedCellsInEachColourDepth) {
         cells[1] = cell("X", 0xFF0000, 0);
         out.clear();
         EXPECT_TRUE(w.write(cells, 3, 1, out));
-        EXPECT_EQ(out, std::string("\x1b[?2026h\x1b[1;2H") + c.change + "X\x1b[?2026l") << c.colours;
+        EXPECT_EQ(out, std::string("\x1b[1;2H") + c.change + "X") << c.colours;
         out.clear();
         EXPECT_FALSE(w.write(cells, 3, 1, out));
         EXPECT_EQ(out, "") << c.colours;
@@ -204,7 +205,7 @@ TEST(TtyOutput, ReverseWithoutColoursWideCharactersAndBlanks) {
     cells[2] = cell("d", 0, 0);
     out.clear();
     w.write(cells, 3, 1, out);
-    EXPECT_EQ(out, "\x1b[?2026h\x1b[1;2H\x1b[7mb\x1b[27md\x1b[?2026l");
+    EXPECT_EQ(out, "\x1b[1;2H\x1b[7mb\x1b[27md");
 
     // a two-cell character is written once, from its left half; a changed
     // right half writes the whole character again
@@ -216,7 +217,7 @@ TEST(TtyOutput, ReverseWithoutColoursWideCharactersAndBlanks) {
     cells[1].bg = 0x0000FF;
     out.clear();
     w2.write(cells, 3, 1, out);
-    EXPECT_EQ(out, "\x1b[?2026h\x1b[1;1H\xe6\x97\xa5\x1b[?2026l");
+    EXPECT_EQ(out, "\x1b[1;1H\xe6\x97\xa5");
 }
 
 // The 16 colours of the PC-9801's usual palette each get a terminal colour
@@ -579,6 +580,24 @@ TEST(TtyCharset, EucJpThroughIconv) {
     pc98::Charset ascii("ANSI_X3.4-1968");
     EXPECT_FALSE(ascii.encode("日", 2, out));
     ASSERT_TRUE(ascii.encode("+", 1, out));
+}
+
+}  // namespace
+
+namespace {
+
+// A large update (here a whole row of 300 changed cells) is marked as one
+// synchronized frame.
+TEST(TtyOutput, LargeUpdatesAreOneSynchronizedFrame) {
+    ScreenWriter w(1 << 24);
+    std::vector<TCell> cells(300, cell("a", 0xFFFFFF, 0));
+    std::string out;
+    w.write(cells, 300, 1, out);
+    for (size_t i = 0; i < cells.size(); i++) cells[i] = cell(i % 2 ? "b" : "c", i % 2 ? 0xFF0000 : 0x00FF00, 0);
+    out.clear();
+    ASSERT_TRUE(w.write(cells, 300, 1, out));
+    EXPECT_EQ(out.substr(0, 8), "\x1b[?2026h");
+    EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
 }
 
 }  // namespace

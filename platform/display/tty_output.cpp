@@ -177,6 +177,7 @@ void ScreenWriter::move_to(int row, int col, std::string& out) {
 bool ScreenWriter::write(const std::vector<TCell>& cells, int cols, int rows, std::string& out) {
     const size_t n = (size_t)rows * cols;
     if (cells.size() < n) return false;
+    const size_t start = out.size();
     bool full = shadow_.size() != n || cols != cols_;
     bool any = false;
     if (full) {
@@ -244,7 +245,14 @@ bool ScreenWriter::write(const std::vector<TCell>& cells, int cols, int rows, st
         if (cur_col_ >= cols) cur_row_ = -1;  // the cursor's place after the last column varies
         shadow_[i] = t;
     }
-    if (any) out += "\x1b[?2026l";
+    if (any) {
+        // An update that goes out in one small write reaches the terminal
+        // whole; larger ones (and every redraw after a clear) are marked as
+        // one synchronized frame, so that the terminal shows them at once.
+        const size_t mark = sizeof "\x1b[?2026h" - 1;
+        if (!full && out.size() - start - mark < SMALL_UPDATE) out.erase(start, mark);
+        else out += "\x1b[?2026l";
+    }
     return any;
 }
 

@@ -61,6 +61,9 @@ public:
     int index16(uint32_t rgb) const;
     int index8(uint32_t rgb) const;
 
+    // Updates up to this many bytes go without the synchronized-output marks.
+    static constexpr size_t SMALL_UPDATE = 256;
+
 private:
     void sgr(const TCell& t, std::string& out);
     void colour(bool fg, uint32_t rgb, std::string& out);
