@@ -296,4 +296,12 @@ printf 'wait idle\nexpect page 1/1\nkey ESC\nwait idle\nkey Y\nwait exit\nexpect
 "$PC98" menu --display none --script "$WORK/script" "$D" 2> "$WORK/err" || fail "pc98 menu ended with $? ($(cat "$WORK/err"))"
 grep -q '^C:\\MENU\\MENU.DAT:1: the title does not start with a full-width space' "$WORK/err" || fail "pc98 menu did not show the problem: $(cat "$WORK/err")"
 grep -q "1 problem in the menu drive" "$WORK/err" || fail "pc98 menu did not count: $(cat "$WORK/err")"
+# A configuration that names no batch file (empty here) leaves the menu
+# nothing to write back: ESC and Y still end it, instead of a menu that
+# cannot be left.
+D=$WORK/nocfg; cp -a "$WORK/tpl" "$D"; : > "$D/MENU/PELMO.cfg"
+printf 'wait idle\nexpect PELMO Works\nkey ESC\nwait idle\nkey Y\nwait exit\nexpect-exit 0\n' > "$WORK/quit"
+"$PC98" menu --display none --script "$WORK/quit" --timeout 10 "$D" 2> "$WORK/err" ||
+    fail "a menu without a batch file did not quit: $? ($(tail -1 "$WORK/err"))"
+[ "$(unix "$D/MENU.BAT")" = "$(printf '@echo off\nPELMO.EXE')" ] || fail "MENU.BAT changed: $(cat "$D/MENU.BAT")"
 echo "ok ($cases drives)"
