@@ -16,6 +16,7 @@
 #include "command/clockfmt.h"
 #include "command/cmdline.h"
 #include "command/interp.h"
+#include "bios/keyboard.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 
@@ -608,6 +609,7 @@ TEST_F(Interp, For) {
         {"FOR F IN (a) DO ECHO F", "Syntax error\n"},
         {"FOR %F IN a DO ECHO %F", "Syntax error\n"},
         {"FOR %F IN (a) DO", "Syntax error\n"},
+        {"FOR %\x83\x7C IN (a) DO @ECHO x", "Syntax error\n"},   // ポ is no variable name
         {"FOR %F IN (a) DO @FOR %G IN (b) DO ECHO %F%G", "FOR cannot be nested\n"},
         {"FOR %F IN (a b) DO @ECHO %F > Q:\\FOR.TXT", ""},   // the FOR's output, all of it
         {"LOOP", "12called x\ncalled y\ncalled z\ndone\n"},
@@ -642,4 +644,45 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
         {"GOTO x", ""},
     };
     for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+}
+
+// The interpreter keeps Ctrl-C (INT 23h) to itself: a ^C typed at one of its
+// questions drops the answer; it does not end the interpreter (and with it
+// the batch file a menu handed over).
+TEST_F(Interp, CtrlCAtAQuestionKeepsTheInterpreter) {
+    d.write("ASK.BAT", "@ECHO OFF\r\nDATE\r\nECHO after> Q:\\AFTER.TXT\r\n");
+    EXPECT_EXIT(
+        {
+            uint16_t k;
+            for (uint8_t c : {(uint8_t)'9', (uint8_t)0x03, (uint8_t)'\r'})
+                if (kbd_code_for_char(c, &k)) kbd_press(k);
+            command_main("/C ASK");
+            // The ^C dropped the typed "9" with it: the date stays.
+            Regs r;
+            r.ah = 0x2A;
+            int86(0x21, r);
+            bool kept = r.cx == 1993 && r.dh == 4 && r.dl == 5;
+            std::exit(d_read(io_dir + "/AFTER.TXT") == "after\r\n" && kept ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
+// Names with Shift-JIS characters whose second byte is "\" (ソ, 83h 5Ch) or
+// "|" (ポ, 83h 7Ch): every command takes them whole.
+TEST_F(Interp, TwoByteNames) {
+    const std::string so = "\x83\x5C", po = "\x83\x7C";
+    d.write("A.TXT", "a\r\n");
+    EXPECT_EQ(run("COPY A.TXT " + so), "        1 file(s) copied\n");
+    EXPECT_EQ(d.read(so), "a\r\n");  // a file named ソ, not a directory
+    EXPECT_EQ(run("MD " + po), "");
+    EXPECT_EQ(run("COPY A.TXT " + po), "        1 file(s) copied\n");
+    EXPECT_EQ(d.read(po + "/A.TXT"), "a\r\n");
+    EXPECT_EQ(run("REN " + so + " " + so + po + ".TXT"), "");
+    EXPECT_EQ(d.read(so + po + ".TXT"), "a\r\n");
+    EXPECT_EQ(run("DIR /B " + so + "*.*"), so + po + ".TXT\n");
+    EXPECT_EQ(run("FOR %F IN (" + so + "*.TXT) DO @TYPE %F"), "a\n");
+    EXPECT_EQ(run("DEL " + so + "*.TXT"), "");
+    EXPECT_FALSE(d.exists(so + po + ".TXT"));
+    EXPECT_EQ(run("DEL " + po), "All files in directory will be deleted!\nAre you sure (Y/N)?\n");  // no answer: kept
+    EXPECT_EQ(run("RD " + po), "Invalid path, not directory, or directory not empty\n");
 }

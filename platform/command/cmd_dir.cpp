@@ -240,7 +240,7 @@ void cmd_dir(const std::string& args) {
     else {
         DosPath p;
         if (dos_resolve(pat.c_str(), p) == 0 && p.exists && p.is_dir) {
-            if (pat.back() != '\\' && pat.back() != '/') pat += '\\';
+            if (dos_last_sep(pat) != pat.size() - 1) pat += '\\';  // 表 ends in a 5Ch byte
             pat += "*.*";
         } else {
             size_t cut = 0;

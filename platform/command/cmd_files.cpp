@@ -55,17 +55,22 @@ std::string canon(const std::string& path) {
     return dos_resolve(path.c_str(), p) == 0 ? (p.device ? p.device_name : p.dos) : "";
 }
 
+// The name ends in a separator ("SUB\\", "C:"); a second byte 5Ch (ソ, 表)
+// is none.
+bool ends_in_separator(const std::string& path) {
+    return !path.empty() && name_start(path) == path.size();
+}
+
 bool is_directory(const std::string& path) {
     if (path.empty()) return false;
-    if (path.back() == '\\' || path.back() == '/' || (path.size() == 2 && path[1] == ':')) return true;
+    if (ends_in_separator(path)) return true;
     DosPath p;
     return dos_resolve(path.c_str(), p) == 0 && p.exists && p.is_dir;
 }
 
 std::string in_dir(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
-    char last = dir.back();
-    return dir + (last == '\\' || last == '/' || last == ':' ? "" : "\\") + name;
+    return dir + (ends_in_separator(dir) ? "" : "\\") + name;
 }
 
 // True when a name matches every file: "*.*", "*", "????????.???".

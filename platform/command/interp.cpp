@@ -389,9 +389,30 @@ void execute(std::string line) {
     run_program_line(line, false);
 }
 
+namespace {
+
+// COMMAND.COM keeps Ctrl-C (INT 23h) to itself: a ^C typed at one of its
+// questions drops the answer typed so far instead of ending the interpreter
+// (and the batch file it runs). Its programs start with the DOS's own.
+void on_break(Regs&) {}
+
+int run_main(const std::string& tail);
+
+}  // namespace
+
 int command_main(const std::string& tail, const CommandLimits& limits) {
+    FarAddr old_break = getvect(0x23);
+    setvect(0x23, handler_address(on_break));
     sh = Shell{};
     sh.limits = limits;
+    int code = run_main(tail);
+    setvect(0x23, old_break);
+    return code;
+}
+
+namespace {
+
+int run_main(const std::string& tail) {
     sh.env = dos_environment();
     // Switches before the command: /C line, /K line; /P and /E:n are taken
     // and ignored.
@@ -421,5 +442,7 @@ int command_main(const std::string& tail, const CommandLimits& limits) {
     interactive();
     return sh.exiting ? sh.exit_code : sh.errorlevel;
 }
+
+}  // namespace
 
 }  // namespace pc98

@@ -29,6 +29,7 @@ struct Options {
     bool timeout_given = false;
     int scale = 2;
     int frames = -1;
+    int blocks = -1;                 // terminal graphics: -1 auto, 0 none, 1 half, 2 quadrant, 3 sextant
     bool demo = false;                                   // pc98 demo
     bool menu = false;                                   // pc98 menu [DIR]
     std::string menu_dir;
@@ -107,8 +108,13 @@ int session_run(Options& o);
 // A signal (INT, TERM, HUP) asked the launcher to end the session.
 bool launcher_interrupted();
 
-// Runs the script file against the session. Returns the launcher's exit
-// code: 0, 2 (bad script line), 3 (failed expectation), 4 (timeout).
+// Reads the script file and runs its leading steps that need no program
+// (clock, hold, release, mouse), so that they hold before the command line
+// starts; 0, or 2 when the script cannot be read or has a bad line.
+int script_load(const std::string& path);
+// Runs the script file against the session (the rest of it, when
+// script_load read it). Returns the launcher's exit code: 0, 2 (bad script
+// line), 3 (failed expectation), 4 (timeout).
 int script_run(const std::string& path, Child& child, double timeout_s);
 
 // The user's data directory ($XDG_DATA_HOME/pc98menu or

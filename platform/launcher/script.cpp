@@ -448,13 +448,23 @@ struct Engine {
 
 }  // namespace
 
-int script_run(const std::string& path, Child& child, double timeout_s) {
+namespace {
+
+// The script read by script_load: its steps, and how many of them (the
+// leading ones that need no running program) have been run already.
+struct Loaded {
+    std::string path;
+    std::vector<Step> steps;
+    size_t done = 0;
+};
+Loaded g_loaded;
+
+int read_script(const std::string& path, std::vector<Step>& steps) {
     FILE* f = fopen(path.c_str(), "r");
     if (!f) {
         fprintf(stderr, "pc98: cannot read the script %s: %s\n", path.c_str(), strerror(errno));
         return 2;
     }
-    std::vector<Step> steps;
     char buf[4096];
     int line = 0;
     bool bad = false;
@@ -484,8 +494,32 @@ int script_run(const std::string& path, Child& child, double timeout_s) {
         steps.push_back(std::move(s));
     }
     fclose(f);
-    if (bad) return 2;
+    return bad ? 2 : 0;
+}
 
+// Steps that only set the machine up (the clock, held shift keys, the
+// mouse) and so can run before the command line starts.
+bool before_start(const Step& s) {
+    return s.op == Op::Clock || s.op == Op::Hold || s.op == Op::Release || s.op == Op::Mouse;
+}
+
+}  // namespace
+
+int script_load(const std::string& path) {
+    g_loaded = Loaded();
+    g_loaded.path = path;
+    if (int rc = read_script(path, g_loaded.steps)) return rc;
+    Child none;
+    Engine e{path, none, 0};
+    while (g_loaded.done < g_loaded.steps.size() && before_start(g_loaded.steps[g_loaded.done]))
+        e.run(g_loaded.steps[g_loaded.done++]);
+    return 0;
+}
+
+int script_run(const std::string& path, Child& child, double timeout_s) {
+    if (g_loaded.path != path) {
+        if (int rc = script_load(path)) return rc;
+    }
     // The child's end wakes a sleeping engine.
     struct sigaction sa = {};
     sa.sa_handler = [](int) { driver_notify(); };
@@ -494,9 +528,9 @@ int script_run(const std::string& path, Child& child, double timeout_s) {
     sigaction(SIGCHLD, &sa, nullptr);
 
     Engine e{path, child, timeout_s};
-    for (const Step& s : steps) {
+    for (size_t i = g_loaded.done; i < g_loaded.steps.size(); i++) {
         if (launcher_interrupted()) return 130;
-        int rc = e.run(s);
+        int rc = e.run(g_loaded.steps[i]);
         if (rc) return rc;
     }
     return 0;
