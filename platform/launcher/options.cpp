@@ -293,6 +293,10 @@ bool options_parse(int argc, char** argv, Options& o) {
     for (; i < argc; i++) {
         std::string a = argv[i];
         if (a == "-h") a = "--help";
+        // A word of one dash is no option of pc98's, and no DOS command
+        // starts with one: taking it as the command line would hand it to
+        // the host shell as an option of its own.
+        if (a.size() >= 2 && a[0] == '-' && a[1] != '-') return bad("unknown option '%s'", a.c_str());
         if (o.menu && (a.size() < 2 || a[0] != '-' || a[1] != '-')) {
             // pc98 menu takes the drive's directory among its options.
             if (!o.menu_dir.empty()) return bad("pc98 menu takes one directory, not also '%s'", a.c_str());
