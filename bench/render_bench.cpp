@@ -9,7 +9,7 @@
 
 using namespace pc98;
 
-static void BM_RenderFullFrame(benchmark::State& state) {
+static void full_frame_machine() {
     machine_create_local(Config{});
     Machine& m = machine();
     Video& v = m.video;
@@ -33,6 +33,11 @@ static void BM_RenderFullFrame(benchmark::State& state) {
         v.text[0x2000 + cell * 2] = (uint8_t)((0x21 + ((cell * 37) & 0xDE)) | 1);
     }
     v.cursor_shown = 1;
+}
+
+static void BM_RenderFullFrame(benchmark::State& state) {
+    full_frame_machine();
+    Machine& m = machine();
     std::vector<uint8_t> rgb((size_t)SCREEN_W * SCREEN_H_MAX * 3);
     int64_t t = 0;
     for (auto _ : state) {
@@ -41,3 +46,57 @@ static void BM_RenderFullFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderFullFrame)->Unit(benchmark::kMillisecond);
+
+// The terminal front end's picture of the same frame: composed as cells
+// (graphics in quadrants), then written as the difference from the last
+// (one text cell changed a frame).
+#include "display/tty_output.h"
+#include "display/tty_picture.h"
+
+static void BM_TtyComposeAndWrite(benchmark::State& state) {
+    full_frame_machine();
+    Machine& m = machine();
+    Video& v = m.video;
+    TermCaps caps;
+    caps.colours = 256;
+    caps.codeset = "UTF-8";
+    TtyPicture pic(caps, 0, 2);
+    pic.layout(80, 25, 25);
+    ScreenWriter w(256);
+    std::vector<TCell> cells;
+    std::string out;
+    int64_t t = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        v.text[(10 * 80 + 10) * 2] ^= 1;
+        pic.compose(m, t += 16000, cells);
+        out.clear();
+        w.write(cells, 80, 25, out);
+        bytes += out.size();
+    }
+    state.counters["bytes"] = benchmark::Counter((double)bytes, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TtyComposeAndWrite)->Unit(benchmark::kMillisecond);
+
+// The same frame composed whole each time (as after a resize or a
+// hand-over), in quadrants, written whole.
+static void BM_TtyComposeWhole(benchmark::State& state) {
+    full_frame_machine();
+    Machine& m = machine();
+    TermCaps caps;
+    caps.colours = 256;
+    caps.codeset = "UTF-8";
+    TtyPicture pic(caps, 0, 2);
+    pic.layout(80, 25, 25);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::vector<TCell> cells;
+        pic.compose(m, 0, cells);
+        ScreenWriter w(256);
+        std::string out;
+        w.write(cells, 80, 25, out);
+        bytes += out.size();
+    }
+    state.counters["bytes"] = benchmark::Counter((double)bytes, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TtyComposeWhole)->Unit(benchmark::kMillisecond);

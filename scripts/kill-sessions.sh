@@ -7,8 +7,11 @@
 # PELMO.EXE, or whatever child runs then), with SIGKILL or SIGTERM. It then
 # checks the batch file (there, and starting with the two lines that run the
 # menu) and starts the next session, which must bring the menu up and quit.
-# One more round kills PELMO exactly between the two renames of its commit.
-# Prints the figures; exits 1 when a file was lost or a next start failed.
+# One more round kills PELMO exactly between the two renames of its commit,
+# and two more kill PELMO at the menu after an entry ran (SIGKILL, SIGTERM):
+# the entry's commands must not run a second time. Prints the figures;
+# exits 1 when a file was lost, a next start failed or a command ran that
+# was not chosen.
 set -eu
 ROUNDS=${1:-300}
 PC98=${2:-${PC98:-$(cd "$(dirname "$0")/.." && pwd)/build/pc98}}
@@ -27,7 +30,7 @@ dosfile "$C/MENU/PELMO.cfg" "bat_file:C:\\MENU.BAT" "menu_dat:C:\\MENU\\MENU.DAT
   "func_dat:C:\\MENU\\FKEY.DAT" "cale_dat:C:\\MENU\\CALE.DAT" "menu_mem:C:\\MENU\\MENU.MEM" \
   "1menu_no:2" "shutter_:SHUTTER" "30exedat:C:\\MENU\\30EXE.DAT"
 dosfile "$C/MENU/MENU.DAT" "TITLE CN one" "SUBMENU WT host" "sleep 0.01" "ECHO after" \
-  "SUBMENU WT dos" "ECHO dos entry" "TITLE CN end" "SUBMENU WT end"
+  "SUBMENU WT dos" "ECHO dos entry" "ECHO ran>>C:\\RUNS.TXT" "TITLE CN end" "SUBMENU WT end"
 dosfile "$C/MENU/FKEY.DAT" "FUNC01 ONE" "ECHO F1" "FUNC"
 
 # A script that runs entries over and over (until it is killed).
@@ -53,7 +56,7 @@ batch_ok() {
     [ -f "$C/MENU.BAT" ] && [ "$(head -c 22 "$C/MENU.BAT" | od -An -c | tr -s ' ')" = "$(printf '@echo off\r\nPELMO.EXE\r\n' | od -An -c | tr -s ' ')" ]
 }
 
-kills=0 lost=0 started=0 failed=0
+kills=0 lost=0 started=0 failed=0 stale=0
 count() {  # the checks after one kill
     kills=$((kills + 1))
     if ! batch_ok; then
@@ -98,5 +101,40 @@ done
 printf 'wait idle\nkey RETURN\nwait idle\nkey RETURN\nwait exit\n' > "$W/one"
 (PC98_FAULT='rename:MENU.BAT:kill' session --script "$W/one" --timeout 20 > "$W/rename.out" 2>&1) || true
 count
-echo "kills: $kills, batch files lost: $lost, next starts that worked: $started, failed: $failed"
-[ $lost -eq 0 ] && [ $failed -eq 0 ]
+
+# PELMO killed at the menu after an entry was handed off and ran: the
+# entry's commands are still in the batch file after the PELMO.EXE line,
+# and none of them may run again. The script shows when the menu is back.
+pelmo_of() {  # the PELMO.EXE of the session $1, if one runs
+    for p in $(tree "$1"); do
+        [ "$(ps -o comm= -p "$p" 2>/dev/null)" = PELMO.EXE ] && { echo "$p"; return; }
+    done
+}
+for sig in KILL TERM; do
+    rm -f "$C/RUNS.TXT" "$W/up.txt"
+    printf 'wait idle\nkey RETURN\nwait idle\nkey DOWN RETURN\nwait idle\nwait text page 1/1\nwait idle\nscreen %s\nwait exit\n' \
+        "$W/up.txt" > "$W/stale"
+    session --script "$W/stale" --timeout 20 > "$W/stale.out" 2>&1 &
+    pc=$!
+    victim="" t=0
+    while [ $t -lt 200 ]; do
+        if [ -f "$W/up.txt" ] && [ -f "$C/RUNS.TXT" ]; then victim=$(pelmo_of $pc); [ -n "$victim" ] && break; fi
+        sleep 0.05
+        t=$((t + 1))
+    done
+    if [ -z "$victim" ]; then
+        echo "stale round $sig: the menu did not come back after the entry" >&2
+        failed=$((failed + 1))
+    else
+        kill -$sig "$victim" 2>/dev/null || true
+    fi
+    wait $pc 2>/dev/null || true
+    runs=$(cat "$C/RUNS.TXT" 2>/dev/null | grep -c ran) || true
+    if [ "$runs" != 1 ]; then
+        stale=$((stale + 1))
+        echo "stale round $sig: the entry ran $runs times, chosen once" >&2
+    fi
+    count
+done
+echo "kills: $kills, batch files lost: $lost, next starts that worked: $started, failed: $failed, unchosen runs: $stale"
+[ $lost -eq 0 ] && [ $failed -eq 0 ] && [ $stale -eq 0 ]

@@ -609,6 +609,7 @@ TEST_F(Interp, For) {
         {"FOR F IN (a) DO ECHO F", "Syntax error\n"},
         {"FOR %F IN a DO ECHO %F", "Syntax error\n"},
         {"FOR %F IN (a) DO", "Syntax error\n"},
+        {"FOR %\x83\x7C IN (a) DO @ECHO x", "Syntax error\n"},   // ポ is no variable name
         {"FOR %F IN (a) DO @FOR %G IN (b) DO ECHO %F%G", "FOR cannot be nested\n"},
         {"FOR %F IN (a b) DO @ECHO %F > Q:\\FOR.TXT", ""},   // the FOR's output, all of it
         {"LOOP", "12called x\ncalled y\ncalled z\ndone\n"},

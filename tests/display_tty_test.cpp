@@ -27,6 +27,11 @@ namespace {
 class DisplayTty : public ::testing::Test {
 protected:
     void SetUp() override {
+        // a UTF-8 xterm with direct colour
+        setenv("TERM", "xterm-256color", 1);
+        setenv("COLORTERM", "truecolor", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("NO_COLOR");
         machine_create_local(Config{});
         Video& v = machine().video;
         for (int i = 0; i < 4000; i += 2) {
@@ -45,11 +50,11 @@ protected:
         master_ = mfd;
         drain_ = std::thread([this] { drain(); });
     }
-    void start(int frames = 0) {
+    void start(int frames = 0, const char* first = "Hello") {
         FrontOptions opt;
         opt.frames = frames;
         front_ = std::thread([this, opt] { rc_ = tty_run_on(slave_, slave_, opt, [this] { return stop_.load(); }); });
-        ASSERT_TRUE(wait_output("Hello")) << "first picture";
+        ASSERT_TRUE(wait_output(first)) << "first picture";
     }
     void TearDown() override {
         stop_ = true;
@@ -205,17 +210,20 @@ TEST_F(DisplayTty, KittyProtocolKeepsShiftByteCurrent) {
 
 TEST_F(DisplayTty, MouseReports) {
     start();
+    // the 80x25 picture centred in the 100x30 terminal: columns 11-90, rows 3-27
     const Mouse& ms = machine().input.mouse;
-    type("\x1b[<0;11;6M");
+    type("\x1b[<0;21;8M");
     EXPECT_TRUE(eventually([&] { return ms.buttons == 1; }));
-    EXPECT_EQ(ms.x, 84);  // centre of column 11, row 6
+    EXPECT_EQ(ms.x, 84);  // centre of text column 11, row 6
     EXPECT_EQ(ms.y, 88);
-    type("\x1b[<35;80;25M");  // motion without buttons? keeps the left button until released
+    type("\x1b[<35;90;27M");  // motion without buttons? keeps the left button until released
     EXPECT_TRUE(eventually([&] { return ms.x == 636 && ms.y == 392; }));
-    type("\x1b[<0;80;25m");
+    type("\x1b[<0;90;27m");
     EXPECT_TRUE(eventually([&] { return ms.buttons == 0; }));
-    type("\x1b[<2;1;1M");
+    type("\x1b[<2;11;3M");
     EXPECT_TRUE(eventually([&] { return ms.buttons == 2 && ms.x == 4 && ms.y == 8; }));
+    type("\x1b[<0;1;1M");  // outside the picture: its nearest edge
+    EXPECT_TRUE(eventually([&] { return ms.x == 0 && ms.y == 0; }));
 }
 
 TEST_F(DisplayTty, ScreenAsTextOnlyChangedCellsRewritten) {
@@ -296,6 +304,85 @@ TEST_F(DisplayTty, SaysWhenTheTerminalIsTooSmall) {
     ws.ws_row = 25, ws.ws_col = 80;
     ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
     EXPECT_TRUE(wait_output("Hello", m0)) << "redrawn at the new size";
+}
+
+// The raw bytes follow the terminal: 256 colours where terminfo says so and
+// COLORTERM does not say more, no colour under NO_COLOR (highlights in
+// reverse video), only ASCII in the C locale.
+TEST_F(DisplayTty, OutputFollowsTheTerminalsDescription) {
+    Video& v = machine().video;
+    v.text[(2 * 80) * 2] = 0x98;                                            // ┌
+    v.text[(2 * 80 + 2) * 2] = 0x46 - 0x20, v.text[(2 * 80 + 2) * 2 + 1] = 0x7C;  // 日
+    v.text[(2 * 80 + 3) * 2] = 0x46 - 0x20, v.text[(2 * 80 + 3) * 2 + 1] = 0xFC;
+    put(0, 3, "Lit", 0xE5);  // reverse
+    v.graphics_on = 1;
+    memset(v.planes[0][PLANE_BLUE] + 80 * 200, 0xF0, 80 * 40);
+    struct Case {
+        const char* name;
+        const char* colorterm;
+        const char* no_color;
+        const char* locale;
+    } cases[] = {
+        {"256", nullptr, nullptr, "C.UTF-8"},
+        {"no colour", "truecolor", "1", "C.UTF-8"},
+        {"ascii", "truecolor", nullptr, "C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.colorterm) setenv("COLORTERM", c.colorterm, 1); else unsetenv("COLORTERM");
+        if (c.no_color) setenv("NO_COLOR", c.no_color, 1); else unsetenv("NO_COLOR");
+        setenv("LC_ALL", c.locale, 1);
+        size_t m0 = mark();
+        stop_ = false;
+        start();
+        ASSERT_TRUE(wait_output("Lit", m0));
+        stop_ = true;
+        front_.join();
+        std::string out = since(m0);
+        if (!strcmp(c.name, "256")) {
+            EXPECT_EQ(out.find("8;2;"), std::string::npos) << "no 24-bit colour";
+            EXPECT_NE(out.find("38;5;"), std::string::npos);
+            EXPECT_NE(out.find("\xe6\x97\xa5"), std::string::npos);
+            EXPECT_NE(out.find("\xe2\x94\x8c"), std::string::npos);
+        } else if (!strcmp(c.name, "no colour")) {
+            EXPECT_EQ(out.find("8;2;"), std::string::npos);
+            EXPECT_EQ(out.find("8;5;"), std::string::npos);
+            for (const char* sgr : {"[3", "[4", ";3", ";4", "[9", ";9", "[10", ";10"})
+                for (size_t i = out.find(sgr); i != std::string::npos; i = out.find(sgr, i + 1)) {
+                    size_t e = out.find_first_not_of("0123456789;", i + 1);
+                    ASSERT_NE(e, std::string::npos);
+                    EXPECT_NE(out[e], 'm') << "a colour: " << testing::PrintToString(out.substr(i, e - i + 1));
+                }
+            EXPECT_NE(out.find("\x1b[7mLit"), std::string::npos) << "the highlight in reverse video";
+        } else {
+            for (unsigned char ch : out) ASSERT_LT(ch, 0x80) << "only ASCII";
+            EXPECT_NE(out.find("+ ??"), std::string::npos);
+        }
+    }
+}
+
+// A terminal of twice the size shows the picture at twice the scale, centred.
+TEST_F(DisplayTty, LargerTerminalScalesAndCentres) {
+    struct winsize ws = {};
+    ws.ws_row = 52, ws.ws_col = 164;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    start(0, "o");
+    // text row 1 at terminal row 2, its letters at columns 3, 5, 7...
+    // (scale 2, two columns and a row aside)
+    std::string out = since(0);
+    size_t a = out.find("\x1b[2;1H"), b = out.find("\x1b[3;1H");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    std::string row;
+    for (size_t i = a + 6; i < b; i++) {
+        if (out[i] == 0x1b) {  // a control sequence: to its final letter
+            while (i < b && !isalpha((unsigned char)out[i])) i++;
+            continue;
+        }
+        row += out[i];
+    }
+    EXPECT_EQ(row.substr(0, 12), "  H e l l o ") << testing::PrintToString(row);
+    EXPECT_EQ(row.size(), 164u);
 }
 
 TEST_F(DisplayTty, BuzzerRingsTheBell) {

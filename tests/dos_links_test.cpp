@@ -260,6 +260,40 @@ TEST_F(DosLinks, ReadingAndLinksInsideTheDriveKeepWorking) {
     EXPECT_EQ(snapshot(out), before);
 }
 
+// The host path a host program gets to write a DOS file in the DOS's stead
+// (the editor): only where a DOS write may go, every link resolved.
+TEST_F(DosLinks, AHostWriterGetsOnlyWhatADosWriteMayReach) {
+    auto before_out = snapshot(out), before_z = snapshot(z);
+    struct { const char* path; std::string host; int err; } cases[] = {
+        {"C:\\IN.TXT", d.root() + "/DATA/REAL.TXT", 0},         // a link inside: its target
+        {"C:\\INDIR\\REAL.TXT", d.root() + "/DATA/REAL.TXT", 0},
+        {"C:\\DATA\\NEW.TXT", d.root() + "/DATA/NEW.TXT", 0},   // a new file: where it would be
+        {"C:\\MENU\\PELMO.EXE", "", DOSERR_ACCESS_DENIED},      // to Z:
+        {"C:\\F.TXT", "", DOSERR_ACCESS_DENIED},                  // a host file outside
+        {"C:\\NEW.TXT", "", DOSERR_ACCESS_DENIED},                // a dangling link outside
+        {"C:\\UP.TXT", "", DOSERR_ACCESS_DENIED},
+        {"C:\\OUT\\F.TXT", "", DOSERR_ACCESS_DENIED},
+        {"C:\\OUT2\\X.TXT", "", DOSERR_ACCESS_DENIED},
+        {"C:\\H.TXT", "", DOSERR_ACCESS_DENIED},                  // another hard link
+        {"Z:\\PELMO.EXE", "", DOSERR_ACCESS_DENIED},
+        {"Z:\\NEW.TXT", "", DOSERR_ACCESS_DENIED},
+        {"C:\\DATA", "", DOSERR_ACCESS_DENIED},                   // a directory
+        {"C:\\PRN", "", DOSERR_ACCESS_DENIED},                    // a device
+        {"C:\\NONE\\X.TXT", "", DOSERR_PATH_NOT_FOUND},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        uint16_t err = 0xFFFF;
+        EXPECT_EQ(dos_write_host_path(c.path, err), c.host);
+        EXPECT_EQ(err, c.err);
+    }
+    struct stat st;
+    EXPECT_NE(lstat(d.host("DATA/NEW.TXT").c_str(), &st), 0) << "nothing is made";
+    EXPECT_EQ(d.read("DATA/REAL.TXT"), "inside");
+    EXPECT_EQ(snapshot(out), before_out);
+    EXPECT_EQ(snapshot(z), before_z);
+}
+
 // A directory of the path swapped for a link to the outside between the
 // resolution and the write: the write checks again at use, and once the
 // check has pinned the directory, a swap after it cannot move the write.

@@ -96,6 +96,8 @@ TEST(HostTerm, CharactersBecomeTextVramWords) {
         VramGlyph g = vram_glyph_for(c.ch, c.width);
         EXPECT_EQ(g.code[0], c.w0) << c.why;
         EXPECT_EQ(g.cells, c.cells) << c.why;
-        if (c.cells == 2) EXPECT_EQ(g.code[1], c.w1) << c.why;
+        if (c.cells == 2) {
+            EXPECT_EQ(g.code[1], c.w1) << c.why;
+        }
     }
 }

@@ -38,3 +38,34 @@ TEST_F(Glyphs, LampWipesOnlyWhatItCovers) {
     EXPECT_EQ(g->j1, 0x23);  // "１" = JIS 2331h
     EXPECT_EQ(g->j2, 0x31);
 }
+
+// A window over titles covers their glyphs; closing it puts the pixels back,
+// and with them the characters (what the terminal shows), while a title that
+// is drawn over for good stays forgotten.
+TEST_F(Glyphs, WindowClosedBringsTheCoveredTitlesBack) {
+    pc98::Video& v = pc98::machine().video;
+    title_put(30, 6, "\x8e\x9e\x8c\x76");  // 時計
+    title_put(30, 8, "\x89\xe6\x96\xca");  // 画面
+    title_put(60, 20, "\x8f\xee\x95\xf1");  // 情報, outside the window
+    ASSERT_NE(pc98::glyph_at(v, v.page_draw, 5, 29), nullptr);
+    ASSERT_EQ(win_open(20, 4, 50, 12, 0), 0);
+    EXPECT_EQ(pc98::glyph_at(v, v.page_draw, 5, 29), nullptr) << "covered by the window";
+    EXPECT_EQ(pc98::glyph_at(v, v.page_draw, 7, 31), nullptr);
+    EXPECT_NE(pc98::glyph_at(v, v.page_draw, 19, 59), nullptr);
+    win_close();
+    const pc98::GlyphCell* g = pc98::glyph_at(v, v.page_draw, 5, 29);
+    ASSERT_NE(g, nullptr) << "back with the pixels";
+    EXPECT_EQ(g->j1, 0x3B);  // 時 = JIS 3B7Eh
+    EXPECT_EQ(g->j2, 0x7E);
+    EXPECT_EQ(g->colour, lib.title_face);
+    ASSERT_NE(pc98::glyph_at(v, v.page_draw, 5, 31), nullptr);
+    ASSERT_NE(pc98::glyph_at(v, v.page_draw, 7, 29), nullptr);
+    ASSERT_NE(pc98::glyph_at(v, v.page_draw, 7, 31), nullptr);
+    // drawn over for good: gone, and a later window does not bring it back
+    gbox_fill(232, 80, 270, 100, 2);
+    EXPECT_EQ(pc98::glyph_at(v, v.page_draw, 5, 29), nullptr);
+    ASSERT_EQ(win_open(20, 4, 50, 12, 0), 0);
+    win_close();
+    EXPECT_EQ(pc98::glyph_at(v, v.page_draw, 5, 29), nullptr);
+    EXPECT_NE(pc98::glyph_at(v, v.page_draw, 7, 29), nullptr);
+}

@@ -1,6 +1,7 @@
 // Start-up: PELMO.cfg, the program directory, the work directory and the
 // compiled work files.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -129,6 +130,47 @@ TEST_F(Startup, WithoutTmpTheWorkFilesStayInTheCurrentDirectory)
     struct stat sb;
     EXPECT_EQ(stat((dir + "/CUR/NAME1.DAT").c_str(), &sb), 0);
     screen_held = false;
+}
+
+// The batch file still holds the commands of the hand-off that started the
+// program, after its PELMO.EXE line; the start-up cuts them off, so that a
+// program killed at the menu ends the cycle instead of running them again.
+// Any other batch file is left as it is, and none is made.
+TEST_F(Startup, TheLastHandOffsCommandsAreCutOffAtStart)
+{
+    const std::string QUIT = "@echo off\r\nPELMO.EXE\r\n";
+    struct { const char* why; std::string before, after; } cases[] = {
+        {"an entry's hand-off",
+         QUIT + "MOVBAT /U >NUL\r\nECHO ran>>C:\\RUNS.TXT\r\nDASUK /GCLS\r\nC:\\MENU.BAT\r\n", QUIT},
+        {"the restart form", QUIT + "C:\\MENU.BAT\r\n", QUIT},
+        {"the quit form", QUIT, QUIT},
+        {"a batch file the menu did not write", "@ECHO OFF\r\nCLS\r\nPELMO.EXE\r\n",
+         "@ECHO OFF\r\nCLS\r\nPELMO.EXE\r\n"},
+        {"no batch file", "", ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        pc98::dos_process_end();
+        unlink((dir + "/MENU.BAT").c_str());
+        if (!c.before.empty()) write_file("MENU.BAT", c.before);
+        pc98::DosStart st;
+        st.dos_path = "C:\\PELMO.EXE";
+        st.env = {"COMSPEC=Z:\\COMMAND.COM", "TMP=C:\\"};
+        pc98::dos_process_start(st);
+        write_file("PELMO.CFG", "bat_file:C:\\MENU.BAT\r\nmenu_dat:C:\\M.DAT\r\n");
+        write_file("M.DAT", "TITLE CN a\r\nSUBMENU CN b\r\nTITLE CN end\r\nSUBMENU CN x\r\n");
+        char arg0[] = "C:\\PELMO.EXE";
+        char* argv[] = {arg0, nullptr};
+        startup(1, argv);
+        screen_held = false;
+        std::string now;
+        if (FILE* f = std::fopen((dir + "/MENU.BAT").c_str(), "rb")) {
+            int ch;
+            while ((ch = std::fgetc(f)) != EOF) now += (char)ch;
+            std::fclose(f);
+        }
+        EXPECT_EQ(now, c.after);
+    }
 }
 
 }  // namespace

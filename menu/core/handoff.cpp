@@ -121,6 +121,27 @@ static const char QUIT_FORM[] = "@echo off\r\nPELMO.EXE\r\n";
 // the quit form, so that no command of an earlier hand-off runs again.
 static void batch_drop_commands() { tfile_overwrite(cfg.bat_file, QUIT_FORM); }
 
+// True when the batch file begins with the quit form's bytes and holds more.
+static bool batch_holds_more_than_quit_form() {
+    crt::FILE* f = crt::fopen(cfg.bat_file, "rb");
+    if (!f) return false;
+    char head[sizeof QUIT_FORM];  // the quit form and one byte more
+    size_t n = crt::fread(head, 1, sizeof head, f);
+    crt::fclose(f);
+    return n == sizeof head && memcmp(head, QUIT_FORM, sizeof QUIT_FORM - 1) == 0;
+}
+
+// The interpreter reads on after the PELMO.EXE line when the program ends,
+// and until the program writes a new form the batch file still holds the
+// commands that ran before it. It is cut back to the quit form at start (one
+// truncation, no free byte needed), so an end that writes nothing (a kill, a
+// crash) ends the cycle instead of running them a second time. A batch file
+// that does not begin with the menu's two lines is not one the menu wrote
+// and stays as it is.
+void batch_cut_at_start() {
+    if (batch_holds_more_than_quit_form()) tfile_overwrite(cfg.bat_file, QUIT_FORM);
+}
+
 int batch_quit() {
     int r = -1;
     if (batch_open(1)) {
@@ -394,6 +415,9 @@ int exit_dispatch(int global_entry) {
         remembered_item_write();
         switch (last_key) {
         case KEY_ESC:
+            // With no batch file named the menu never wrote one: there is
+            // nothing to give back, and staying would leave no way out.
+            if (!cfg.bat_file[0]) break;
             if (batch_quit() != 0 && !batch_is_quit_form()) {
                 batch_not_written();
                 return 1;

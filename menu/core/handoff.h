@@ -14,6 +14,8 @@ void run_external(const char* line);   // close slots, screen_leave, lines_30, s
 void screen_leave();
 void lines_25();
 void lines_30();
+// At start: the batch file cut back to the quit form when it holds more.
+void batch_cut_at_start();
 // The exit dispatcher's steps, one by one (the dispatcher runs them in order).
 int batch_quit();                      // the two-line form; 0, or -1 when left as it was
 int batch_restart();                   // "DASUK /GCLS", then the restart form

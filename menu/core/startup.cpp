@@ -98,6 +98,7 @@ void startup(int argc, char** argv) {
 
     static char tmp[260];
     if (env_get("TMP", tmp)) dir_change(tmp);
+    batch_cut_at_start();
 
     page1_count = page1_count_of(cfg.menu1_no);
 

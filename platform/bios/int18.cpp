@@ -29,8 +29,12 @@ void key_read(Regs& r) {                         // AH=00h: wait for a key
 void key_sense(Regs& r, bool take) {             // AH=01h look, AH=05h take
     uint16_t k;
     if (kbd_buffer_get(&k, take)) { r.ax = k; r.bh = 1; return; }
-    r.bh = 0;
+    // An empty buffer lets the machine wait a little; a key that comes
+    // meanwhile is the answer (not the next call's, after whatever the
+    // program does between two looks).
     empty_poll();
+    if (kbd_buffer_get(&k, take)) { r.ax = k; r.bh = 1; return; }
+    r.bh = 0;
 }
 
 // ---- CRT ------------------------------------------------------------------------

@@ -134,7 +134,11 @@ void cmd_if(const std::string& args) {
 // echo on each command is shown before it runs, unless it starts with "@".
 void cmd_for(const std::string& args) {
     std::string s = ltrim(args);
-    if (s.size() < 2 || s[0] != '%' || s[1] == '%' || is_blank(s[1])) { errmsg("Syntax error"); return; }
+    // The variable is one single-byte character after the "%".
+    if (s.size() < 2 || s[0] != '%' || s[1] == '%' || is_blank(s[1]) || char_len(s, 1) != 1) {
+        errmsg("Syntax error");
+        return;
+    }
     std::string var = s.substr(0, 2);
     s = ltrim(s.substr(2));
     if (!keyword(s, "IN")) { errmsg("Syntax error"); return; }

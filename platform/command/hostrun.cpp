@@ -92,11 +92,14 @@ int exit_code_of(int st) {
 
 // Waits until the front end has answered the hand-over step `want`, at most
 // a few seconds (a front end that is gone must not hang the session).
+// The front end is woken at once and answers at once (it wakes this wait).
 void handoff_wait(uint32_t want) {
     Session& s = machine().session;
-    for (int i = 0; i < 500 && s.handoff_ack.load() != want; i++) {
-        struct timespec ts = {0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
+    display_wake();
+    for (int i = 0; i < 500; i++) {
+        uint32_t ack = s.handoff_ack.load();
+        if (ack == want) return;
+        word_wait(&s.handoff_ack, ack, 10000);
     }
 }
 
@@ -123,31 +126,6 @@ std::vector<char*> cargv(const std::vector<std::string>& argv) {
 
 // Set before the fork: the DOS variables the next host program gets.
 std::vector<std::string> g_exports;
-
-[[noreturn]] void child_exec(const std::vector<std::string>& argv, const std::string& cwd, pid_t parent) {
-    // A host program started from the session ends with it.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    signal(SIGTTOU, SIG_DFL);
-    signal(SIGTTIN, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    // The host program sees the host, not the session's internals.
-    unsetenv("PC98_DOS_ENV");
-    unsetenv("PC98_DOS_PATH");
-    unsetenv("PC98_DOS_TAIL");
-    unsetenv("PC98_DOS_HANDLES");
-    host_exports_apply();
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
-        fprintf(stderr, "cannot enter %s: %s\n", cwd.c_str(), strerror(errno));
-        _exit(127);
-    }
-    std::vector<char*> v = cargv(argv);
-    execvp(v[0], v.data());
-    fprintf(stderr, "%s: %s\n", v[0], strerror(errno));
-    _exit(127);
-}
 
 void note_start(pid_t pid) {
     Session& s = machine().session;
@@ -243,7 +221,7 @@ int relay_on_pty(const std::vector<std::string>& argv, const std::string& cwd, c
         dup2(io.in >= 0 ? io.in : slave, 0);
         dup2(io.out >= 0 ? io.out : slave, 1);
         dup2(slave, 2);
-        child_exec(argv, cwd, parent);
+        host_child_exec(argv, cwd, parent);
     }
     close(slave);
     if (pid < 0) { close(master); return -1; }
@@ -329,7 +307,7 @@ int run_on_terminal(const std::vector<std::string>& argv, const std::string& cwd
     if (pid == 0) {
         if (io.in >= 0) dup2(io.in, 0);
         if (io.out >= 0) dup2(io.out, 1);
-        child_exec(argv, cwd, parent);
+        host_child_exec(argv, cwd, parent);
     }
     if (pid < 0) return -1;
     note_start(pid);
@@ -351,7 +329,7 @@ int run_captured(const std::vector<std::string>& argv, const std::string& cwd, c
         }
         dup2(io.out >= 0 ? io.out : pout[1], 1);
         dup2(perr[1], 2);
-        child_exec(argv, cwd, parent);
+        host_child_exec(argv, cwd, parent);
     }
     close(perr[1]);
     if (pout[1] >= 0) close(pout[1]);
@@ -392,6 +370,33 @@ int run_captured(const std::vector<std::string>& argv, const std::string& cwd, c
 }
 
 }  // namespace
+
+[[noreturn]] void host_child_exec(const std::vector<std::string>& argv, const std::string& cwd, pid_t parent) {
+    // A host program started from the session ends with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    signal(SIGTTOU, SIG_DFL);
+    signal(SIGTTIN, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    // The host program sees the host, not the session's internals.
+    unsetenv("PC98_DOS_ENV");
+    unsetenv("PC98_DOS_PATH");
+    unsetenv("PC98_DOS_TAIL");
+    unsetenv("PC98_DOS_HANDLES");
+    host_exports_apply();
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+        fprintf(stderr, "cannot enter %s: %s\n", cwd.c_str(), strerror(errno));
+        _exit(127);
+    }
+    std::vector<char*> v = cargv(argv);
+    execvp(v[0], v.data());
+    fprintf(stderr, "%s: %s\n", v[0], strerror(errno));
+    _exit(127);
+}
 
 std::string sjis_to_utf8(const std::string& s) { return convert("UTF-8", "CP932", s, nullptr); }
 std::string utf8_to_sjis(const std::string& s) { return convert("CP932", "UTF-8", s, nullptr); }

@@ -8,6 +8,8 @@
 // captured and written to the DOS console (handles 1 and 2), converted from
 // UTF-8 to Shift-JIS with CR LF line ends.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -37,6 +39,11 @@ void host_exports_apply();
 // (0-255; 128 + n after signal n), -1 when it could not be started.
 int host_run(const std::vector<std::string>& argv, const std::string& cwd, const HostIo& io,
              bool needs_terminal = false);
+
+// In a forked child: becomes argv[0] (searched in the host PATH) in the host
+// directory cwd, with the host's environment plus the DOS environment's
+// exports, ending with the session (parent: the interpreter that forked).
+[[noreturn]] void host_child_exec(const std::vector<std::string>& argv, const std::string& cwd, pid_t parent);
 
 // The host directory of the current DOS directory (the drive's root when
 // that cannot be resolved).

@@ -292,27 +292,10 @@ void draw_hint(int row) {
     dup2(io.in >= 0 ? io.in : slave, 0);
     dup2(io.out >= 0 ? io.out : slave, 1);
     dup2(slave, 2);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    for (int sig : {SIGINT, SIGQUIT, SIGTTOU, SIGTTIN, SIGPIPE, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
     setenv("TERM", "xterm", 1);
     setenv("COLUMNS", "80", 1);
     setenv("LINES", std::to_string(machine().video.rows - 1).c_str(), 1);
-    unsetenv("PC98_DOS_ENV");
-    unsetenv("PC98_DOS_PATH");
-    unsetenv("PC98_DOS_TAIL");
-    unsetenv("PC98_DOS_HANDLES");
-    host_exports_apply();
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
-        fprintf(stderr, "cannot enter %s: %s\n", cwd.c_str(), strerror(errno));
-        _exit(127);
-    }
-    std::vector<char*> v;
-    for (auto& a : argv) v.push_back((char*)a.c_str());
-    v.push_back(nullptr);
-    execvp(v[0], v.data());
-    fprintf(stderr, "%s: %s\n", v[0], strerror(errno));
-    _exit(127);
+    host_child_exec(argv, cwd, parent);
 }
 
 // Whether the program in the terminal's foreground waits for input: blocked

@@ -89,7 +89,8 @@ std::string attr_dump(const Machine& m);
 enum class FrontKind { Window, Tty };
 struct FrontOptions {
     int scale = 2;    // window: pixel scale
-    int frames = -1;  // tty: -1 from the locale (CJK locales -> 1), 0 box-drawing, 1 one-cell '+' '-' '|'
+    int frames = -1;  // tty: -1 from the locale (box-drawing one cell wide in it -> 0), 0 box-drawing, 1 one-cell '+' '-' '|'
+    int blocks = -1;  // tty graphics: -1 the finest the terminal has, 0 none, 1 half, 2 quadrant, 3 sextant blocks
 };
 
 // Where the window front end's module is (the launcher's layout says).

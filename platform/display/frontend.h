@@ -20,11 +20,14 @@ int window_stop_signal();
 #endif
 
 // The graphics layer with the mouse pointer, without the text layer
-// (black when the graphics display is off): SCREEN_W x SCREEN_H.
-void render_graphics(const Machine& m, uint8_t* rgb);
+// (black when the graphics display is off): SCREEN_W x SCREEN_H, or only
+// its lines y0..y1-1.
+void render_graphics(const Machine& m, uint8_t* rgb, int y0 = 0, int y1 = SCREEN_H);
 // The text layer (with the cursor) over what rgb holds, on its first
-// `lines` lines (SCREEN_W wide); nothing when the text display is off.
-void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor, int lines = SCREEN_H);
+// `lines` lines (SCREEN_W wide), or only its text rows row0..row1-1;
+// nothing when the text display is off.
+void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor, int lines = SCREEN_H,
+                       int row0 = 0, int row1 = 30);
 // What the picture is made of: the page shown, the text, palettes, modes,
 // the cursor, the pointer and the glyphs remembered on the page. True when
 // it equals `copy` (kept by the caller from its last call), which it then

@@ -5,6 +5,7 @@
 // laid over the graphics like a sprite (the planes are never touched); the
 // text layer comes on top, its set pixels in the cell's colour, its clear
 // pixels letting the graphics through.
+#include <algorithm>
 #include <cstring>
 
 #include "display/display.h"
@@ -53,14 +54,14 @@ void palette_rgb(const Video& v, Rgb pal[16]) {
 
 inline void put(uint8_t* p, Rgb c) { p[0] = c.r; p[1] = c.g; p[2] = c.b; }
 
-void draw_graphics(const Video& v, const Rgb pal[16], uint8_t* rgb) {
+void draw_graphics(const Video& v, const Rgb pal[16], uint8_t* rgb, int y0 = 0, int y1 = SCREEN_H) {
     if (!v.graphics_on) {
-        memset(rgb, 0, (size_t)SCREEN_W * SCREEN_H * 3);
+        memset(rgb + (size_t)y0 * SCREEN_W * 3, 0, (size_t)SCREEN_W * (y1 - y0) * 3);
         return;
     }
     const auto& page = v.planes[v.page_show & 1];
     const uint32_t imask = v.mode16 ? 0xFFFFFFFFu : 0x77777777u;
-    for (int off = 0; off < SCREEN_W / 8 * SCREEN_H; off++) {
+    for (int off = y0 * (SCREEN_W / 8); off < SCREEN_W / 8 * y1; off++) {
         uint32_t c = (spread.t[page[PLANE_BLUE][off]] | spread.t[page[PLANE_RED][off]] << 1 |
                       spread.t[page[PLANE_GREEN][off]] << 2 | spread.t[page[PLANE_INTENSITY][off]] << 3) & imask;
         uint8_t* p = rgb + (size_t)off * 8 * 3;
@@ -68,14 +69,14 @@ void draw_graphics(const Video& v, const Rgb pal[16], uint8_t* rgb) {
     }
 }
 
-void draw_pointer(const Pointer& pt, const Rgb pal[16], uint8_t* rgb) {
+void draw_pointer(const Pointer& pt, const Rgb pal[16], uint8_t* rgb, int ya = 0, int yb = SCREEN_H) {
     if (pt.show < 0) return;
     int x0 = pt.x - pt.hot_x, y0 = pt.y - pt.hot_y;
     for (int layer = 0; layer < 2; layer++) {
         Rgb c = pal[(layer ? pt.colour2 : pt.colour1) & 15];
         for (int r = 0; r < 16; r++) {
             int y = y0 + r;
-            if (y < 0 || y >= SCREEN_H) continue;
+            if (y < ya || y >= yb) continue;
             uint16_t bits = pt.pattern[layer * 16 + r];
             for (int i = 0; i < 16; i++) {
                 int x = x0 + i;
@@ -104,7 +105,7 @@ Glyph cell_glyph(uint8_t lo, uint8_t hi, bool* full_left) {
 
 int row_lines(const Video& v) { return v.tgdc.lines_per_row ? v.tgdc.lines_per_row : 16; }
 
-void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor, int height) {
+void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor, int height, int row0 = 0, int row1 = 30) {
     const int rows = v.rows ? v.rows : 25;
     const int lh = row_lines(v);
     const int glyph_lines = lh < 16 ? lh : 16;
@@ -114,7 +115,7 @@ void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor, i
     const uint8_t* chars = v.text;
     const uint8_t* attrs = v.text + 0x2000;
 
-    for (int row = 0; row < rows; row++) {
+    for (int row = row0; row < rows && row < row1; row++) {
         int y0 = row * lh;
         if (y0 >= height) break;
         int h = lh;
@@ -168,12 +169,14 @@ void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor, i
 
 }  // namespace
 
-void render_graphics(const Machine& m, uint8_t* rgb) {
+void render_graphics(const Machine& m, uint8_t* rgb, int y0, int y1) {
     const Video& v = m.video;
     Rgb pal[16];
     palette_rgb(v, pal);
-    draw_graphics(v, pal, rgb);
-    if (v.graphics_on) draw_pointer(m.input.pointer, pal, rgb);
+    y0 = std::max(0, y0), y1 = std::min(SCREEN_H, y1);
+    if (y0 >= y1) return;
+    draw_graphics(v, pal, rgb, y0, y1);
+    if (v.graphics_on) draw_pointer(m.input.pointer, pal, rgb, y0, y1);
 }
 
 int screen_height(const Machine& m) {
@@ -182,8 +185,8 @@ int screen_height(const Machine& m) {
     return h < SCREEN_H ? SCREEN_H : h > SCREEN_H_MAX ? SCREEN_H_MAX : h;
 }
 
-void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor, int lines) {
-    if (m.video.text_on) draw_text(m.video, rgb, now_us, with_cursor, lines);
+void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor, int lines, int row0, int row1) {
+    if (m.video.text_on) draw_text(m.video, rgb, now_us, with_cursor, lines, row0, row1);
 }
 
 void render_frame(const Machine& m, uint8_t* rgb, int64_t now_us) {
@@ -216,6 +219,7 @@ bool picture_unchanged(const Machine& m, std::vector<uint8_t>& copy) {
     add(&v.tgdc, sizeof v.tgdc);
     add(&m.input.pointer, sizeof m.input.pointer);
     add(v.glyphs[v.page_show & 1], sizeof v.glyphs[0]);
+    add(v.glyph_ghosts[v.page_show & 1], sizeof v.glyph_ghosts[0]);
     return same;
 }
 

@@ -174,4 +174,30 @@ bool may_modify(const DosPath& p, int fd) {
            a.st_ino == b.st_ino;
 }
 
+std::string dos_write_host_path(const char* dos_path, uint16_t& err) {
+    DosPath p;
+    err = dos_resolve(dos_path, p);
+    if (err == DOSERR_INVALID_DRIVE) err = DOSERR_PATH_NOT_FOUND;
+    if (err) return "";
+    if (p.device || p.wild || p.is_dir) {
+        err = p.wild ? DOSERR_PATH_NOT_FOUND : DOSERR_ACCESS_DENIED;
+        return "";
+    }
+    WriteTarget t;
+    if ((err = write_target(p, true, t))) return "";
+    if (p.exists) {
+        // Opened for writing by the DOS's rules and closed again (nothing
+        // is cut or written): the same refusals as a program's open.
+        int fd = -1;
+        if ((err = write_open(p, O_WRONLY, WRITE_EXISTING, fd))) return "";
+        bool same = may_modify(p, fd);
+        close(fd);
+        if (!same) {
+            err = DOSERR_ACCESS_DENIED;
+            return "";
+        }
+    }
+    return t.real;
+}
+
 }  // namespace pc98

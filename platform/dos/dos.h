@@ -201,6 +201,14 @@ long dos_write(int h, const void* buf, size_t n);
 // devices with nothing attached; CON and the printer are no host file for a
 // write: refused. -1 and err when refused.
 int dos_host_fd(const char* dos_path, int how, uint16_t& err);
+// The host file that a DOS write to dos_path would change, for a host
+// program that edits it in the DOS's stead: the entry inside its drive with
+// every link on the way resolved (a missing file: where it would be made).
+// "" and err when the DOS would refuse the write: the path leads out of its
+// drive through a link, lies on a read-only drive, or names a device, a
+// directory, a read-only file or one with another hard link. Nothing is
+// changed either way.
+std::string dos_write_host_path(const char* dos_path, uint16_t& err);
 // Duplicate handle src onto dst (AH=46h) / get a new copy (AH=45h).
 int dos_dup2(int src, int dst);
 int dos_dup(int src);

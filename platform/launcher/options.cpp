@@ -64,8 +64,13 @@ static const char* const SESSION_OPTIONS =
     "                          whole headless session may run\n"
     "  --scale N               window: pixel scale (default 2)\n"
     "  --frames auto|box|ascii terminal: draw the line characters as box-drawing\n"
-    "                          characters or as one-cell + - | (auto: ascii in\n"
-    "                          CJK locales, where box-drawing is double width)\n"
+    "                          characters or as one-cell + - | (auto: ascii\n"
+    "                          where the locale makes box-drawing double width)\n"
+    "  --blocks auto|none|half|quadrant|sextant\n"
+    "                          terminal: the block characters the graphics are\n"
+    "                          drawn with (auto: sextants in terminals that draw\n"
+    "                          them themselves, else quadrants; none in locales\n"
+    "                          without them)\n"
     "  -h, --help              this text\n";
 
 static void menu_help(bool demo) {
@@ -288,6 +293,10 @@ bool options_parse(int argc, char** argv, Options& o) {
     for (; i < argc; i++) {
         std::string a = argv[i];
         if (a == "-h") a = "--help";
+        // A word of one dash is no option of pc98's, and no DOS command
+        // starts with one: taking it as the command line would hand it to
+        // the host shell as an option of its own.
+        if (a.size() >= 2 && a[0] == '-' && a[1] != '-') return bad("unknown option '%s'", a.c_str());
         if (o.menu && (a.size() < 2 || a[0] != '-' || a[1] != '-')) {
             // pc98 menu takes the drive's directory among its options.
             if (!o.menu_dir.empty()) return bad("pc98 menu takes one directory, not also '%s'", a.c_str());
@@ -364,6 +373,14 @@ bool options_parse(int argc, char** argv, Options& o) {
             else if (val == "box") o.frames = 0;
             else if (val == "ascii") o.frames = 1;
             else return bad("--frames auto|box|ascii, not '%s'", val.c_str());
+        } else if (name == "--blocks") {
+            if (!need()) return false;
+            static const char* kinds[] = {"none", "half", "quadrant", "sextant"};
+            o.blocks = -2;
+            if (val == "auto") o.blocks = -1;
+            for (int k = 0; k < 4; k++)
+                if (val == kinds[k]) o.blocks = k;
+            if (o.blocks == -2) return bad("--blocks auto|none|half|quadrant|sextant, not '%s'", val.c_str());
         } else {
             return bad("unknown option '%s'", a.c_str());
         }

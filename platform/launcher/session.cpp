@@ -319,6 +319,7 @@ int session_wait(const Options& o, const Front& f, Child& child) {
         FrontOptions fo;
         fo.scale = o.scale;
         fo.frames = o.frames;
+        fo.blocks = o.blocks;
         int fr = g_signal ? 1 : frontend_run(f.kind, fo, [&] { return child.poll() || g_signal; });
         if (!child.exited) child.stop();  // the user closed the front end
         int sig = g_signal ? (int)g_signal : frontend_stop_signal(f.kind);

@@ -5,6 +5,11 @@
 // glyph's top-left byte and the charger's tiles as its colour, and keeps it
 // for the text cell it falls on until other writes touch its bytes. The
 // terminal front end, which has no pixels to show it with, prints these.
+//
+// A glyph that other writes cover is kept aside with a hash of its bytes as
+// they were just before: a window saves the pixels under it and puts them
+// back when it closes, and when the bytes under the glyph are the same
+// again, the glyph shows again.
 #include <cstring>
 
 #include "machine/machine.h"
@@ -27,8 +32,35 @@ void cover(Video& v, int page, const GlyphCell& g, int d) {
     }
 }
 
-void forget(Video& v, int page, GlyphCell& g) {
+// FNV-1a over the glyph's bytes (16 rows, 3 bytes a row) in every plane.
+uint64_t box_hash(const Video& v, int page, const GlyphCell& g) {
+    uint64_t h = 1469598103934665603ull;
+    for (int p = 0; p < 4; p++)
+        for (int r = 0; r < 16; r++) {
+            int y = g.y + r;
+            if (y < 0 || y >= 400) continue;
+            for (int b = 0; b < 3 && g.xb + b < 80; b++) {
+                h ^= v.planes[page][p][y * 80 + g.xb + b];
+                h *= 1099511628211ull;
+            }
+        }
+    return h;
+}
+
+// covered: other writes are about to change its bytes (kept aside), else
+// replaced by a new glyph in its cell (gone).
+void forget(Video& v, int page, GlyphCell& g, bool covered) {
     if (!g.j1) return;
+    int row = (g.y + 8) / 16, col = g.xb;
+    if (row >= 0 && row < ROWS && col < COLS) {
+        GlyphGhost& gh = v.glyph_ghosts[page][row][col];
+        if (covered) {
+            gh.cell = g;
+            gh.hash = box_hash(v, page, g);
+        } else {
+            gh.cell.j1 = 0;
+        }
+    }
     cover(v, page, g, -1);
     g.j1 = 0;
     if (v.glyph_count[page]) v.glyph_count[page]--;
@@ -71,7 +103,8 @@ void glyph_plane_write(Video& v, uint32_t off) {
             int row = (g.y + 8) / 16, col = g.xb;
             if (row < ROWS && col < COLS) {
                 GlyphCell& cell = v.glyphs[page][row][col];
-                forget(v, page, cell);
+                forget(v, page, cell, false);
+                v.glyph_ghosts[page][row][col].cell.j1 = 0;
                 cell = g;
                 cover(v, page, cell, +1);
                 v.glyph_count[page]++;
@@ -88,7 +121,7 @@ void glyph_plane_write(Video& v, uint32_t off) {
         for (int col = xb - 2; col <= xb; col++) {
             if (col < 0) continue;
             GlyphCell& g = v.glyphs[page][row][col];
-            if (g.j1 && y >= g.y && y < g.y + 16 && xb >= g.xb && xb <= g.xb + 2) forget(v, page, g);
+            if (g.j1 && y >= g.y && y < g.y + 16 && xb >= g.xb && xb <= g.xb + 2) forget(v, page, g, true);
         }
     }
 }
@@ -96,7 +129,10 @@ void glyph_plane_write(Video& v, uint32_t off) {
 const GlyphCell* glyph_at(const Video& v, int page, int row, int col) {
     if (row < 0 || row >= ROWS || col < 0 || col >= COLS) return nullptr;
     const GlyphCell& g = v.glyphs[page & 1][row][col];
-    return g.j1 ? &g : nullptr;
+    if (g.j1) return &g;
+    const GlyphGhost& gh = v.glyph_ghosts[page & 1][row][col];
+    if (gh.cell.j1 && box_hash(v, page & 1, gh.cell) == gh.hash) return &gh.cell;
+    return nullptr;
 }
 
 }  // namespace pc98

@@ -325,8 +325,33 @@ void clock_advance_us(int64_t d) {
     nanosleep(&ts, nullptr);
 }
 
+// A program waits: what it drew is a whole frame, and the front end shows it now.
+static void present_frame(Machine& m) {
+    uint32_t f = m.video.frame;
+    if (m.session.present_frame.load(std::memory_order_relaxed) == f) return;
+    m.session.present_frame.store(f);
+    display_wake();
+}
+
+void display_wake() {
+    Machine& m = machine();
+    m.session.display_seq.fetch_add(1);
+    word_wake(&m.session.display_seq);
+}
+
+void word_wait(std::atomic<uint32_t>* word, uint32_t val, int64_t timeout_us) {
+    if (timeout_us <= 0) return;
+    struct timespec to = {(time_t)(timeout_us / 1000000), (long)(timeout_us % 1000000) * 1000};
+    futex_wait(word, val, &to);
+}
+
+void word_wake(std::atomic<uint32_t>* word) {
+    syscall(SYS_futex, (uint32_t*)word, FUTEX_WAKE, 0x7fffffff, nullptr, nullptr, 0);
+}
+
 void machine_idle() {
     Machine& m = machine();
+    present_frame(m);
     if (m.clock.mode == CLOCK_SIM) {
         uint32_t seq = m.input.seq.load();
         int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
@@ -339,7 +364,14 @@ void machine_idle() {
             sim_limit_wait(m, seq, m.input.held_polls, DRIVER_HELD | DRIVER_POLLS);  // held: the poll still counts
         } else {
             driver_news(m, DRIVER_POLLS);
-            clock_advance_us(1000);
+            // A millisecond on, but never past the limit: a poll waits for
+            // input there (above), never for time. Held in a timed wait at
+            // the limit it would not look at the keyboard again, and a
+            // driver that types (and waits for room in the key buffer)
+            // without raising the limit would wait for it for ever.
+            int64_t step = 1000;
+            if (lim && irq_enabled()) step = std::min<int64_t>(step, lim - clock_now_us());
+            if (step > 0) __atomic_add_fetch(&m.clock.sim_us, step, __ATOMIC_SEQ_CST);
         }
         return;
     }
@@ -350,6 +382,10 @@ void machine_idle() {
     // polls an idle keyboard then runs about 15 times a second and costs
     // almost nothing.
     uint32_t seq = m.input.seq.load();
+    // A key that came between the program's look at the buffer and the
+    // line above woke nobody: with keys in the buffer (count at 0528h) the
+    // program goes on at once.
+    if (m.low[0x528]) return;
     int64_t now = clock_now_us();
     int64_t wait = next_vretrace_us(now + 60000) - 300 - now;
     if (wait < 200) wait = 200;

@@ -95,6 +95,14 @@ struct GlyphCell {
     int16_t y = 0;                               // its first pixel row
 };
 
+// A remembered glyph that other writes covered (a window over a title),
+// with a hash of the bytes under it as they were: when the same bytes come
+// back (the window restores what it covered) the glyph shows again.
+struct GlyphGhost {
+    GlyphCell cell;
+    uint64_t hash = 0;
+};
+
 struct Video {
     uint8_t text[LIN_TEXT_END - LIN_TEXT];      // A000h chars (0-1FFFh), A200h attrs
     uint8_t cgwin[LIN_CGWIN_END - LIN_CGWIN];
@@ -128,6 +136,7 @@ struct Video {
     GlyphCell glyphs[2][30][80];
     uint8_t glyph_cover[2][PLANE_SIZE];          // bytes under a remembered glyph (count)
     uint16_t glyph_count[2] = {};                // glyphs remembered on each page
+    GlyphGhost glyph_ghosts[2][30][80];          // glyphs covered since (see glyphs.cpp)
     uint8_t glyph_pending = 0;                   // a glyph read from the CG is being written
     uint8_t glyph_j1 = 0, glyph_j2 = 0;
 };
@@ -211,6 +220,12 @@ struct Session {
     // takes the terminal back and acknowledges the same way.
     std::atomic<uint32_t> handoff{0};
     std::atomic<uint32_t> handoff_ack{0};
+    // Output on demand: a program that waits for input (machine_idle) after
+    // changing the picture has finished a frame; it notes the frame shown
+    // and bumps `display_seq`, the word the front end sleeps on (also
+    // bumped, by display_wake, when `handoff` changes).
+    std::atomic<uint32_t> display_seq{0};
+    std::atomic<uint32_t> present_frame{0};
     std::atomic<int32_t> running_pid{0};         // program now running
     int32_t last_exit = 0;
     uint32_t program_starts = 0;                 // programs started (for test drivers)
@@ -312,9 +327,17 @@ void input_notify();
 // machine (a child's end). driver_notify is safe in a signal handler.
 void driver_sleep(uint32_t seen, uint32_t wants, int64_t timeout_us);
 void driver_notify();
+// Wakes the front end (Session::display_seq): a finished frame to show, a
+// hand-over step to take.
+void display_wake();
+// Sleeps while *word equals val, at most timeout_us (any process of the
+// session may wake it with word_wake).
+void word_wait(std::atomic<uint32_t>* word, uint32_t val, int64_t timeout_us);
+void word_wake(std::atomic<uint32_t>* word);
 
 // Glyph tracking (glyphs.cpp): the CG hands a glyph out, the charger's
-// read-modify-write stores it, other plane writes wipe it.
+// read-modify-write stores it, other plane writes wipe it (glyph_at shows
+// it again when the bytes under it are as they were before).
 void glyph_cg_read(uint8_t j1, uint8_t j2);  // code access again after dot access
 void glyph_charger_mode(uint8_t mode);       // port 7Ch written
 void glyph_plane_write(Video& v, uint32_t off);  // a plane byte of the draw page written

@@ -2,6 +2,9 @@
 // N. The editor is $VISUAL, else $EDITOR, else vi, started as "editor +N
 // file" in the host directory of the current DOS directory; it gets the
 // terminal (hand-over with the terminal front end) like any host program.
+// Only a file that a DOS write may reach is edited: one that lies outside
+// its drive (through a host link) or on a read-only drive is refused with a
+// message, before any editor starts.
 //
 // The files are Shift-JIS with CR LF line ends; the user's editor works in
 // the locale's encoding. When that is not Shift-JIS (UTF-8, EUC-JP, ...) and
@@ -238,12 +241,31 @@ int dos_main(int, char**) {
         con_puts(("ELIS: cannot edit " + path + "\r\n").c_str());
         return 1;
     }
+    // The editor writes the host file in the DOS's stead, so it gets only a
+    // file that a DOS write may reach: inside its drive, every link on the
+    // way resolved, not on a read-only drive. Anything else is refused
+    // before an editor starts.
+    uint16_t refused = 0;
+    std::string host = dos_write_host_path(path.c_str(), refused);
+    if (host.empty() && refused == DOSERR_ACCESS_DENIED) {
+        std::string why = machine().dos.readonly[p.drive]
+                              ? std::string("drive ") + p.dos.substr(0, 2) + " is read-only"
+                              : "it leads out of drive " + p.dos.substr(0, 2) +
+                                    " through a host link, or may not be written";
+        say("ELIS: " + p.dos + " is not edited: " + why + ".\nPress a key.\n");
+        wait_key();
+        return 1;
+    }
+    if (host.empty()) {
+        con_puts(("ELIS: cannot edit " + path + "\r\n").c_str());
+        return 1;
+    }
 
     // The copy in the user's encoding, when the file is Shift-JIS text and
     // the user's encoding is another.
     std::string cs = user_codeset();
     std::string original, copy;
-    read_file(p.host, original);  // a missing file is edited as an empty one
+    read_file(host, original);  // a missing file is edited as an empty one
     size_t bad = 0;
     bool convert_copy = !is_shift_jis(cs) && !is_ascii(cs) && original.find('\0') == std::string::npos;
     // Line for line: a line the user leaves as it was goes back with its own
@@ -265,7 +287,7 @@ int dos_main(int, char**) {
         }
     }
     if (!convert_copy) {
-        int code = run_editor(p.host, line);
+        int code = run_editor(host, line);
         if (code < 0) {
             con_puts("ELIS: cannot start the editor\r\n");
             return 1;
@@ -281,7 +303,7 @@ int dos_main(int, char**) {
         say("ELIS: cannot make the editor's copy: " + std::string(strerror(errno)) + "\n");
         return 1;
     }
-    std::string edit_path = std::string(dir.data()) + "/" + base_of(p.host);
+    std::string edit_path = std::string(dir.data()) + "/" + base_of(host);
     int fd = open(edit_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0 || !write_all(fd, copy) || close(fd) != 0) {
         say("ELIS: cannot write the editor's copy: " + std::string(strerror(errno)) + "\n");
@@ -331,7 +353,7 @@ int dos_main(int, char**) {
         if (i + 1 < edited_lines.size() || edited_nl) sjis += "\r\n";
     }
     if (bad_line) {
-        std::string keep = free_name(p.host, "elis");
+        std::string keep = free_name(host, "elis");
         if (rename(edit_path.c_str(), keep.c_str()) != 0) {
             // Another file system: copy it.
             int out = open(keep.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -346,8 +368,8 @@ int dos_main(int, char**) {
         return 1;
     }
     std::string err;
-    if (!commit(p.host, sjis, err)) {
-        std::string keep = free_name(p.host, "elis");
+    if (!commit(host, sjis, err)) {
+        std::string keep = free_name(host, "elis");
         if (rename(edit_path.c_str(), keep.c_str()) != 0) keep = edit_path;
         else clean();
         say("ELIS: cannot write " + p.dos + " (" + err + ");\nit is unchanged. Your text is kept in\n" + keep +

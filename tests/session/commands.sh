@@ -2,6 +2,7 @@
 # made with MD, COPY and FOR, renamed with REN, joined with COPY +, cleared
 # with DEL and RD; DATE and TIME on the session's simulated clock, answered
 # from the keyboard; the file stamps DIR shows come from that clock too.
+# Then FOR and COPY typed at the prompt.
 . "$(dirname "$0")/lib.sh"
 mkdir -p "$WORK/c/DATA"
 dosfile "$WORK/c/DATA/R1.TXT" "report one"
@@ -64,4 +65,24 @@ expect Current date is Tue 2000-02-29
 EOS
 dosfile "$WORK/c/TWICE.BAT" "@echo off" "DATE" "DATE"
 run --script "$WORK/script" -- TWICE.BAT || fail "second session ended with $?"
+# At the prompt, as a user types them: FOR with %V, COPY, and DATE.
+cat > "$WORK/script" <<EOS
+wait idle
+type for %f in (one two) do echo [%f]
+key RETURN
+wait idle
+type copy all.txt copy2.txt
+key RETURN
+wait idle
+type exit
+key RETURN
+wait exit
+expect-exit 0
+expect [one]
+expect [two]
+expect 1 file(s) copied
+screen $WORK/screen.txt
+EOS
+run --script "$WORK/script" || { cat "$WORK/screen.txt" 2>/dev/null; fail "prompt session ended with $?"; }
+cmp -s "$WORK/c/ALL.TXT" "$WORK/c/COPY2.TXT" || fail "COPY at the prompt: $(od -c "$WORK/c/COPY2.TXT" | head -3)"
 echo ok

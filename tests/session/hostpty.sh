@@ -72,4 +72,10 @@ EOF
 [ "$(sed -n 5p "$WORK/full.txt" | cut -c10-17)" = "red here" ] || fail "row 5: $(sed -n 5p "$WORK/full.txt")"
 # red (colour 2) in bits 5-7, shown: 41h
 [ "$(sed -n 5p "$WORK/full.attrs" | cut -c28-29)" = "41" ] || fail "attributes of row 5: $(sed -n 5p "$WORK/full.attrs")"
+
+# The DOS environment reaches a program on the emulated terminal.
+printf 'echo "greeting=$GREETING"\nread x\n' > "$WORK/c/env.sh"
+dosfile "$WORK/c/ENV.BAT" "@echo off" "SET GREETING=hello" "sh env.sh"
+printf 'wait idle\nexpect greeting=hello\nkey RETURN\nwait exit\n' > "$WORK/script3"
+(cd "$WORK" && run --script "$WORK/script3" -- ENV.BAT) || fail "ENV.BAT ended with $?"
 echo ok

@@ -42,7 +42,7 @@ wait_for 'C:\>'
 tm send-keys -t t 'ECHO hello-tty' Enter
 wait_for 'hello-tty'
 tm capture-pane -p -t t > "$WORK/pane"
-grep -q '^C:\\>ECHO hello-tty' "$WORK/pane" || { cat "$WORK/pane" >&2; fail "typed line not at the prompt"; }
+grep -q '^ *C:\\>ECHO hello-tty' "$WORK/pane" || { cat "$WORK/pane" >&2; fail "typed line not at the prompt"; }
 # A host program gets the terminal (hand-over) and gives it back.
 tm send-keys -t t 'ELIS NOTE.TXT+3' Enter
 # In a UTF-8 locale the editor gets a copy of the file in UTF-8.

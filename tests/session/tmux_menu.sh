@@ -22,8 +22,11 @@ cp "$WORK/fkey.dat" "$DRIVE/MENU/FKEY.DAT"
 tm -f /dev/null new-session -d -x 100 -y 32 -s t \
   "XDG_DATA_HOME='$XDG_DATA_HOME' LANG=C.UTF-8 '$PC98' demo --display tty; echo \"EXITED-\$?\"; sleep 60"
 
-# The pane as text, with the graphics' half blocks as blanks.
-pane() { tm capture-pane -p -t t | sed 's/▀/ /g'; }
+# The 80x25 picture, centred in the 100x32 pane (columns 11-90, rows 4-28).
+LEFT=10 TOP=3
+picture() { tm capture-pane -p -t t | perl -CS -ne 'chomp; printf "%s\n", substr(sprintf("%-100s", $_), 10, 80) if $. > 3 && $. <= 28'; }
+# The picture as text, with the graphics' block characters as blanks.
+pane() { picture | sed 's/[▀▄▌▐█▖▗▘▝▚▞▙▛▜▟]/ /g'; }
 wait_for() {  # wait_for PATTERN (extended regex): until the pane shows it (10 s)
     i=0
     while ! pane | grep -Eq -- "$1"; do
@@ -41,13 +44,13 @@ wait_gone() {  # wait_gone PATTERN: until the pane no longer shows it
     done
 }
 # The menu part of the pane: text rows 3-22, columns 38-80.
-menu_part() { tm capture-pane -p -t t | perl -CS -ne 'chomp; print substr($_, 37, 43), "\n" if $. >= 3 && $. <= 22'; }
+menu_part() { pane | perl -CS -ne 'chomp; print substr($_, 37, 43), "\n" if $. >= 3 && $. <= 22'; }
 # A click of the left button at text column X, row Y (1-based), held long
 # enough for the menu's polls to see it.
 click() {
-    tm send-keys -t t -l "$(printf '\033[<0;%d;%dM' "$1" "$2")"
+    tm send-keys -t t -l "$(printf '\033[<0;%d;%dM' $(($1 + LEFT)) $(($2 + TOP)))"
     sleep 0.3
-    tm send-keys -t t -l "$(printf '\033[<0;%d;%dm' "$1" "$2")"
+    tm send-keys -t t -l "$(printf '\033[<0;%d;%dm' $(($1 + LEFT)) $(($2 + TOP)))"
 }
 
 # The main screen.
@@ -61,11 +64,14 @@ for p in 'Ver 6\.90 \(C\)96 PELMO Works' 'page 1/2' 'Sun +Mon +Tue +Wed +Thu +Fr
     grep -Eq -- "$p" "$WORK/main.txt" || { cat "$WORK/main.txt" >&2; fail "the main screen has no '$p'"; }
 done
 # The clock runs: the time on the calendar changes.
-t0=$(grep -Eo '[0-9]{2}:[0-9]{2}:[0-9]{2}' "$WORK/main.txt" | head -1)
-i=0
-while [ "$(pane | grep -Eo '[0-9]{2}:[0-9]{2}:[0-9]{2}' | head -1)" = "$t0" ]; do
-    i=$((i + 1)); [ $i -lt 30 ] || fail "the clock stands at $t0"; sleep 0.1
-done
+clock_moves() {
+    t0=$(pane | grep -Eo '[0-9]{2}:[0-9]{2}:[0-9]{2}' | head -1)
+    i=0
+    while [ "$(pane | grep -Eo '[0-9]{2}:[0-9]{2}:[0-9]{2}' | head -1)" = "$t0" ]; do
+        i=$((i + 1)); [ $i -lt 30 ] || fail "the clock stands at $t0"; sleep 0.1
+    done
+}
+clock_moves
 
 # HELP (End in the terminal) opens the help window, any key closes it.
 tm send-keys -t t End
@@ -95,6 +101,9 @@ wait_for 'メモ履歴表'
 tm send-keys -t t x
 wait_gone 'メモ履歴表'
 wait_for 'page 1/2'
+# The menu is back in its selection (which keeps the clock): a click now is
+# not taken by the redraw before it.
+clock_moves
 # A click on the label of f.9 runs its commands: they hand over through the
 # batch file and the menu comes back after PAUSE. The labels come back with
 # the first pass that finds no key after the memo table; the click must find
@@ -108,10 +117,26 @@ wait_for 'retract OK'
 wait_for 'DIR +DATE +DF'  # the labels come with the first pass that finds no key
 wait_gone 'mouse-ran-f9'
 
+# ESC and no: the quit question's window closes, and the menu labels it
+# covered (characters drawn on the graphics) come back as characters.
+for l in '４．コマンドプロンプト' '５．メニューの編集' '６．テキストを読む' '７．画面のユーティリティ'; do
+    grep -qF -- "$l" "$WORK/main.txt" || { cat "$WORK/main.txt" >&2; fail "the main screen has no '$l'"; }
+done
+tm send-keys -t t Escape
+wait_for 'メニューを終了しますか？'
+tm send-keys -t t N
+wait_gone 'メニューを終了しますか？'
+for l in '４．コマンドプロンプト' '５．メニューの編集' '６．テキストを読む' '７．画面のユーティリティ'; do
+    wait_for "$l"
+done
+
 # ESC and yes: the session ends.
 tm send-keys -t t Escape
 wait_for 'メニューを終了しますか？'
 tm send-keys -t t Y
-wait_for 'EXITED-0'
+i=0
+while ! tm capture-pane -p -t t | grep -q 'EXITED-0'; do
+    i=$((i + 1)); [ $i -lt 100 ] || { tm capture-pane -p -t t >&2; fail "the session did not end"; }; sleep 0.1
+done
 [ "$(unix "$DRIVE/MENU.BAT")" = "$(printf '@echo off\nPELMO.EXE')" ] || fail "MENU.BAT: $(unix "$DRIVE/MENU.BAT")"
 echo ok

@@ -61,7 +61,17 @@ xdotool mousemove 0 0
 shot="$WORK/shot.png"
 PC98_WINDOW_SHOT="$shot" "$PC98" demo --display window > "$WORK/out.log" 2>&1 &
 ppid=$!
-win=$(xdotool search --sync --name '^PC-9801$' | head -1)
+# The window as it stays: the first one shown may be made again (with the
+# renderer's visual) under a new id, so the same visible window is looked
+# for twice, a moment apart.
+win= i=0
+while :; do
+    w1=$(xdotool search --onlyvisible --name '^PC-9801$' 2>/dev/null | head -1)
+    sleep 0.3
+    w2=$(xdotool search --onlyvisible --name '^PC-9801$' 2>/dev/null | head -1)
+    [ -n "$w1" ] && [ "$w1" = "$w2" ] && { win=$w1; break; }
+    i=$((i + 1)); [ $i -lt 30 ] || break
+done
 [ -n "$win" ] || fail "no window"
 [ "$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')" = 1280x800 ] || fail "the window is not 1280x800"
 xdotool windowfocus --sync "$win"
@@ -76,9 +86,11 @@ take() {  # take NAME: the window's picture into $OUT/NAME.png
     cp "$shot" "$OUT/$1.png"
 }
 # The parts of the screen that do not change with the time: the top line,
-# the menu area, the system panel and the function-key row (not the clock,
-# the calendar's time line and today's blinking day).
-REGIONS="0 0 639 31  297 37 599 363  175 250 275 355  0 376 639 399"
+# the menu area, the system panel and the function-key row up to its last
+# label (not the clock, the calendar's time line and today's blinking day;
+# nor the bottom-right corner, where the window's pointer may be put when
+# the window first gets the X pointer under Xvfb).
+REGIONS="0 0 639 31  297 37 599 363  175 250 275 355  0 376 603 399"
 differing() {  # differing REF SHOT: pixels of the regions that differ
     set -- "$1" "$2" $REGIONS
     ref=$1 got=$2; shift 2

@@ -1,0 +1,492 @@
+// The machine's picture as terminal cells.
+#include "display/tty_picture.h"
+
+#include <iconv.h>
+#include <locale.h>
+#include <wchar.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "display/frontend.h"
+#include "machine/font.h"
+#include "machine/machine.h"
+
+namespace pc98 {
+
+// ---- charset ---------------------------------------------------------------------------
+
+Charset::Charset(const std::string& codeset) {
+    utf8_ = codeset.empty() || codeset == "UTF-8" || codeset == "utf8";
+    if (!utf8_) {
+        iconv_t cd = iconv_open(codeset.c_str(), "UTF-8");
+        if (cd != (iconv_t)-1) cd_ = cd;
+    }
+    loc_ = newlocale(LC_CTYPE_MASK, "", (locale_t)0);
+}
+
+Charset::~Charset() {
+    if (cd_) iconv_close((iconv_t)cd_);
+    if (loc_) freelocale((locale_t)loc_);
+}
+
+int Charset::width(uint32_t cp) const {
+    if (cp < 0x80) return cp >= 0x20 && cp < 0x7F ? 1 : -1;
+    if (!loc_) return -1;
+    locale_t old = uselocale((locale_t)loc_);
+    int w = wcwidth((wchar_t)cp);
+    uselocale(old);
+    return w;
+}
+
+bool Charset::encode(const std::string& u8, int width, std::string& out) {
+    (void)width;
+    bool ascii = std::all_of(u8.begin(), u8.end(), [](char c) { return (unsigned char)c < 0x80; });
+    if (utf8_ || ascii) {
+        out = u8;
+        return true;
+    }
+    if (!cd_) return false;
+    char buf[16];
+    char* in = const_cast<char*>(u8.data());
+    size_t inleft = u8.size(), outleft = sizeof buf;
+    char* o = buf;
+    iconv((iconv_t)cd_, nullptr, nullptr, nullptr, nullptr);
+    if (iconv((iconv_t)cd_, &in, &inleft, &o, &outleft) == (size_t)-1 || inleft) return false;
+    out.assign(buf, (size_t)(o - buf));
+    return true;
+}
+
+// ---- helpers ---------------------------------------------------------------------------
+
+namespace {
+
+// The colour a graphic colour number shows in, as 0xRRGGBB.
+uint32_t glyph_rgb(const Video& v, uint8_t c) {
+    if (v.mode16) {
+        const uint8_t* p = v.palette[c & 15];
+        return (uint32_t)((p[0] & 15) * 17) << 16 | (uint32_t)((p[1] & 15) * 17) << 8 | (uint32_t)((p[2] & 15) * 17);
+    }
+    return (c & 2 ? 0xFF0000u : 0) | (c & 4 ? 0x00FF00u : 0) | (c & 1 ? 0x0000FFu : 0);
+}
+
+bool glyph_empty(const uint8_t* rows, int stride) {
+    for (int i = 0; i < 16; i++)
+        if (rows[i * stride]) return false;
+    return true;
+}
+
+// One-cell stand-ins for the graphic characters.
+char ascii_frame(uint8_t code) {
+    switch (code) {
+    case 0x95: case 0x94: return '-';
+    case 0x96: case 0x97: return '|';
+    case 0x8F: case 0x90: case 0x91: case 0x92: case 0x93:
+    case 0x98: case 0x99: case 0x9A: case 0x9B: case 0x9C: case 0x9D: case 0x9E: case 0x9F: return '+';
+    case 0xE0: case 0xE2: return '=';
+    default: return code < 0x8F ? '#' : '?';
+    }
+}
+
+uint32_t first_cp(const std::string& s) {
+    const unsigned char* p = (const unsigned char*)s.data();
+    if (s.empty()) return 0;
+    if (p[0] < 0x80) return p[0];
+    if ((p[0] & 0xE0) == 0xC0 && s.size() >= 2) return (uint32_t)(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    if ((p[0] & 0xF0) == 0xE0 && s.size() >= 3)
+        return (uint32_t)(p[0] & 0x0F) << 12 | (uint32_t)(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    if (s.size() >= 4)
+        return (uint32_t)(p[0] & 0x07) << 18 | (uint32_t)(p[1] & 0x3F) << 12 | (uint32_t)(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+    return 0;
+}
+
+void utf8_put(std::string& s, uint32_t cp) {
+    if (cp < 0x80) {
+        s += (char)cp;
+    } else if (cp < 0x800) {
+        s += (char)(0xC0 | cp >> 6), s += (char)(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += (char)(0xE0 | cp >> 12), s += (char)(0x80 | (cp >> 6 & 0x3F)), s += (char)(0x80 | (cp & 0x3F));
+    } else {
+        s += (char)(0xF0 | cp >> 18), s += (char)(0x80 | (cp >> 12 & 0x3F)), s += (char)(0x80 | (cp >> 6 & 0x3F));
+        s += (char)(0x80 | (cp & 0x3F));
+    }
+}
+
+// The block character of a pattern of lit sub-blocks.
+//  half: bit 0 top, bit 1 bottom; quadrant: 0 top-left, 1 top-right,
+//  2 bottom-left, 3 bottom-right; sextant: two columns of three rows,
+//  bits 0-5 left to right, top to bottom.
+uint32_t block_cp(int kind, unsigned bits) {
+    static const uint16_t quad[16] = {0x20,   0x2598, 0x259D, 0x2580, 0x2596, 0x258C, 0x259E, 0x259B,
+                                      0x2597, 0x259A, 0x2590, 0x259C, 0x2584, 0x2599, 0x259F, 0x2588};
+    if (kind == BLOCKS_HALF) return bits == 1 ? 0x2580 : bits == 2 ? 0x2584 : bits ? 0x2588 : 0x20;
+    if (kind == BLOCKS_QUADRANT) return quad[bits & 15];
+    if (bits == 0) return 0x20;
+    if (bits == 63) return 0x2588;
+    if (bits == 21) return 0x258C;
+    if (bits == 42) return 0x2590;
+    return 0x1FB00 + bits - 1 - (bits > 21) - (bits > 42);
+}
+
+inline uint32_t rgb_at(const uint8_t* p) { return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]; }
+
+int distance(uint32_t a, uint32_t b) {
+    int dr = (int)(a >> 16) - (int)(b >> 16);
+    int dg = (int)(a >> 8 & 255) - (int)(b >> 8 & 255);
+    int db = (int)(a & 255) - (int)(b & 255);
+    return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+}
+
+}  // namespace
+
+// ---- layout ------------------------------------------------------------------------------
+
+TtyPicture::TtyPicture(const TermCaps& caps, int frames, int blocks) : caps_(caps), cs_(caps.codeset) {
+    frames_ascii_ = frames < 0 ? !caps.box : frames == 1;
+    if (blocks < 0) blocks = caps.sextants ? BLOCKS_SEXTANT : caps.blocks ? BLOCKS_QUADRANT : BLOCKS_NONE;
+    if (!caps.utf8 && blocks > 0) blocks = BLOCKS_NONE;
+    blocks_ = blocks;
+}
+
+bool TtyPicture::layout(int cols, int rows, int pc_rows, int line_height) {
+    cols_ = cols, rows_ = rows, pc_rows_ = pc_rows;
+    lh_ = line_height > 0 ? line_height : 16;
+    // the picture's lines: the graphics' 400, or more with rows below them
+    ph_ = std::max(SCREEN_H, std::min(SCREEN_H_MAX, pc_rows * lh_));
+    int s = std::min(cols / 80, rows / pc_rows);
+    if (s > 4) s = 4;
+    if (s < 1) return false;
+    scale_ = s;
+    ox_ = (cols - 80 * s) / 2;
+    oy_ = (rows - pc_rows * s) / 2;
+    return true;
+}
+
+void TtyPicture::cell_of(int pc_row, int pc_col, int& row, int& col) const {
+    row = oy_ + pc_row * scale_;
+    col = ox_ + pc_col * scale_;
+}
+
+void TtyPicture::pixel_of(int col, int row, int& x, int& y) const {
+    int c = col - 1 - ox_, r = row - 1 - oy_;
+    x = (c * 8 + 4) / scale_;
+    y = (r * lh_ + lh_ / 2) / scale_;
+    x = std::max(0, std::min(SCREEN_W - 1, x));
+    y = std::max(0, std::min(SCREEN_H - 1, y));  // the mouse moves over the graphics
+}
+
+// ---- composing ---------------------------------------------------------------------------
+
+// The colour most pixels of the area have (leaving out `skip` when asked and
+// another colour is there).
+uint32_t TtyPicture::dominant(const uint8_t* px, int x0, int y0, int w, int h, uint32_t skip, bool use_skip) const {
+    uint32_t col[8];
+    int cnt[8], n = 0;
+    for (int y = y0; y < y0 + h && y < ph_; y++)
+        for (int x = x0; x < x0 + w && x < SCREEN_W; x++) {
+            uint32_t c = rgb_at(px + ((size_t)y * SCREEN_W + x) * 3);
+            int i = 0;
+            while (i < n && col[i] != c) i++;
+            if (i == n) {
+                if (n == 8) continue;
+                col[n] = c, cnt[n] = 0, n++;
+            }
+            cnt[i]++;
+        }
+    int best = -1;
+    for (int i = 0; i < n; i++) {
+        if (use_skip && col[i] == skip) continue;
+        if (best < 0 || cnt[i] > cnt[best]) best = i;
+    }
+    if (best < 0) return n ? col[0] : 0;
+    return col[best];
+}
+
+// The best fit of one terminal cell's pixels (x0..x1, y0..y1) by a block
+// character and its two colours.
+void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) const {
+    t.flags = 0;
+    if (caps_.colours == 0 || x1 <= x0 || y1 <= y0) {
+        t.set(" ", 1);
+        t.fg = t.bg = 0;
+        return;
+    }
+    int sw = blocks_ == BLOCKS_QUADRANT || blocks_ == BLOCKS_SEXTANT ? 2 : 1;
+    int sh = blocks_ == BLOCKS_SEXTANT ? 3 : blocks_ == BLOCKS_NONE ? 1 : 2;
+    // the colours of the cell and their pixel counts
+    uint32_t col[16];
+    int cnt[16], n = 0;
+    // each sub-block's pixel count
+    int sn[6] = {};
+    for (int y = y0; y < y1; y++) {
+        int sy = (y - y0) * sh / (y1 - y0);
+        const uint8_t* row = &pic_[(size_t)y * SCREEN_W * 3];
+        for (int x = x0; x < x1; x++) {
+            uint32_t c = rgb_at(row + x * 3);
+            int sx = (x - x0) * sw / (x1 - x0);
+            int k = sy * sw + sx;
+            sn[k]++;
+            int i = 0;
+            while (i < n && col[i] != c) i++;
+            if (i == n) {
+                if (n == 16) continue;
+                col[n] = c, cnt[n] = 0, n++;
+            }
+            cnt[i]++;
+        }
+    }
+    // The pair: the colour most pixels have (the ground), and the one that
+    // stands out most from it by its pixels and its difference (the ink: a
+    // clock's hand, a line). Pixels nearer the ink than the ground count as
+    // ink.
+    int g = 0;
+    for (int i = 1; i < n; i++)
+        if (cnt[i] > cnt[g]) g = i;
+    uint32_t ground = col[g], ink = ground;
+    int64_t best = 0;
+    for (int i = 0; i < n; i++) {
+        if (i == g) continue;
+        int64_t w = (int64_t)cnt[i] * distance(col[i], ground);
+        if (w > best) best = w, ink = col[i];
+    }
+    const int subs = sw * sh;
+    unsigned bits = 0;
+    if (ink != ground && blocks_ != BLOCKS_NONE) {
+        int near[6] = {};
+        for (int y = y0; y < y1; y++) {
+            int sy = (y - y0) * sh / (y1 - y0);
+            const uint8_t* row = &pic_[(size_t)y * SCREEN_W * 3];
+            for (int x = x0; x < x1; x++) {
+                uint32_t c = rgb_at(row + x * 3);
+                if (c != ink && (c == ground || distance(c, ink) >= distance(c, ground))) continue;
+                near[sy * sw + (x - x0) * sw / (x1 - x0)]++;
+            }
+        }
+        // Sparse ink (lines) lights every sub-block it touches; ink that
+        // covers much of the cell lights the sub-blocks it mostly fills.
+        int inked = 0, total = 0;
+        for (int k = 0; k < subs; k++) inked += near[k], total += sn[k];
+        bool sparse = inked * 100 < total * 35;
+        for (int k = 0; k < subs; k++)
+            if (sn[k] && near[k] && (sparse ? near[k] * 16 >= sn[k] : near[k] * 2 >= sn[k])) bits |= 1u << k;
+    }
+    uint32_t fa = ink, fb = ground;
+    unsigned all = (1u << subs) - 1;
+    int pop = __builtin_popcount(bits);
+    // the lighter of a pattern and its inverse, the same one for a tie
+    if (pop * 2 > subs || (pop * 2 == subs && !(bits & 1))) {
+        bits = ~bits & all;
+        std::swap(fa, fb);
+    }
+    if (bits == 0) {
+        t.set(" ", 1);
+        t.fg = 0;
+        t.bg = fb;
+        return;
+    }
+    std::string s;
+    utf8_put(s, block_cp(blocks_, bits));
+    t.set(s.data(), s.size());
+    t.fg = fa;
+    t.bg = fb;
+}
+
+// The text cell (row, col) as a character, when it shows one: used = the
+// text cells it takes (1, or 2 for a two-cell character), 0 for graphics.
+void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TCell* out, int& used) {
+    const Video& v = m.video;
+    used = 0;
+    TCell& t = out[0];
+    int y0 = row * lh_;
+    int h = y0 + lh_ > ph_ ? ph_ - y0 : lh_;
+    int cell = row * 80 + col;
+    uint8_t lo = v.text[cell * 2], hi = v.text[cell * 2 + 1];
+    uint8_t attr = v.text[0x2000 + cell * 2];
+    bool visible = v.text_on && (attr & 1) && (!(attr & 2) || blink_on);
+    std::string s;
+    int width = 1;
+    bool has_glyph = false, unsure = false;
+    if (visible) {
+        if (hi == 0) {
+            has_glyph = !glyph_empty(font_ank(lo), 1);
+            if (has_glyph) {
+                if (frames_ascii_ && ((lo >= 0x80 && lo < 0xA0) || lo >= 0xE0)) s = ascii_frame(lo);
+                else text_single_utf8(s, lo);
+                if (cs_.width(first_cp(s)) != 1) s = (lo >= 0x80 && lo < 0xA0) || lo >= 0xE0 ? ascii_frame(lo) : '?';
+            }
+        } else {
+            uint8_t j1 = (uint8_t)(lo + 0x20), j2 = hi & 0x7F;
+            const uint8_t* k = font_kanji(j1, j2);
+            if (j1 >= 0x29 && j1 <= 0x2B) {
+                has_glyph = !glyph_empty(k, 2);
+                if (has_glyph) {
+                    if (frames_ascii_ && j1 == 0x2B) s = (j2 == 0x28) ? "-" : "+";
+                    else text_half_utf8(s, j1, j2);
+                    if (cs_.width(first_cp(s)) != 1) s = j1 == 0x2B ? (j2 == 0x28 ? "-" : "+") : "?";
+                }
+            } else if (!(hi & 0x80) && col < 79) {
+                has_glyph = !glyph_empty(k, 2) || !glyph_empty(k + 1, 2);
+                if (has_glyph) {
+                    s = text_jis_utf8(j1, j2);
+                    width = 2;
+                    unsure = cs_.width(first_cp(s)) != 2;
+                }
+            }
+        }
+    }
+    bool underline = visible && (attr & 8);
+    std::string enc;
+    if (visible && (has_glyph || underline)) {
+        if (s.empty()) s = " ";
+        if (!cs_.encode(s, width, enc)) enc = width == 2 ? "??" : "?", unsure = false;
+        uint32_t tc = (attr & 0x40 ? 0xFF0000u : 0) | (attr & 0x80 ? 0x00FF00u : 0) | (attr & 0x20 ? 0x0000FFu : 0);
+        uint32_t gc = dominant(gfx_.data(), col * 8, y0, 8 * width, h, 0, false);
+        t.set(enc.data(), enc.size());
+        t.fg = (attr & 4) ? gc : tc;
+        t.bg = (attr & 4) ? tc : gc;
+        t.flags = (uint8_t)((underline ? CELL_UNDERLINE : 0) | (width == 2 ? CELL_WIDE : 0) |
+                            (unsure ? CELL_UNSURE : 0) | ((attr & 4) ? CELL_REVERSE : 0));
+        used = width;
+        return;
+    }
+    // A character drawn on the graphics from the font (a title or a menu
+    // item): the character itself over its two cells, in its colour on the
+    // colour under it, where no text stands.
+    if (col < 79 && v.graphics_on) {
+        const GlyphCell* g = glyph_at(v, v.page_show, row, col);
+        uint16_t next = (uint16_t)(v.text[(cell + 1) * 2] | v.text[(cell + 1) * 2 + 1] << 8);
+        if (g && (next == 0x0020 || next == 0)) {
+            const std::string& u = text_jis_utf8(g->j1, g->j2);
+            if (!cs_.encode(u, 2, enc)) enc = "??";
+            t.set(enc.data(), enc.size());
+            t.fg = glyph_rgb(v, g->colour);
+            t.bg = dominant(gfx_.data(), col * 8, y0, 16, h, t.fg, true);
+            t.flags = (uint8_t)(CELL_WIDE | (enc != "??" && cs_.width(first_cp(u)) != 2 ? CELL_UNSURE : 0));
+            used = 2;
+        }
+    }
+}
+
+void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cells) {
+    const Video& v = m.video;
+    const int page = v.page_show & 1;
+    const bool blink_on = blink_phase_on(now);
+    // What every cell depends on: when any of it changed, all are composed.
+    std::vector<uint8_t> global;
+    auto add = [&](const void* p, size_t n) { global.insert(global.end(), (const uint8_t*)p, (const uint8_t*)p + n); };
+    add(v.palette, sizeof v.palette);
+    add(v.digital, sizeof v.digital);
+    uint8_t modes[5] = {v.mode16, v.graphics_on, v.text_on, v.page_show, (uint8_t)pc_rows_};
+    add(modes, sizeof modes);
+    add(&m.input.pointer, sizeof m.input.pointer);
+    int geometry[5] = {cols_, rows_, scale_, pc_rows_, lh_};
+    add(geometry, sizeof geometry);
+    bool full = cells.size() != (size_t)cols_ * rows_ || global != global_;
+    global_.swap(global);
+    // What each text cell depends on: its pixels in the four planes, its
+    // character and attribute, the glyph remembered there; compared with
+    // their copies from the last call.
+    const size_t ncells = (size_t)pc_rows_ * 80;
+    std::vector<uint8_t> dirty(ncells, full ? 1 : 0);
+    if (last_cell_.size() != ncells * 8) last_cell_.assign(ncells * 8, 0), std::fill(dirty.begin(), dirty.end(), 1);
+    if (last_planes_.size() != sizeof v.planes[0]) {
+        last_planes_.assign(sizeof v.planes[0], 0);
+        std::fill(dirty.begin(), dirty.end(), 1);
+    }
+    for (int p = 0; p < 4; p++) {
+        const uint8_t* now_p = v.planes[page][p];
+        uint8_t* was = &last_planes_[(size_t)p * PLANE_SIZE];
+        for (int y = 0; y < SCREEN_H && y / lh_ < pc_rows_; y++) {
+            const uint8_t* a = now_p + y * 80;
+            uint8_t* b = was + y * 80;
+            if (!memcmp(a, b, 80)) continue;
+            for (int col = 0; col < 80; col++)
+                if (a[col] != b[col]) dirty[(size_t)(y / lh_) * 80 + col] = 1;
+            memcpy(b, a, 80);
+        }
+    }
+    for (int row = 0; row < pc_rows_; row++)
+        for (int col = 0; col < 80; col++) {
+            int cell = row * 80 + col;
+            uint8_t attr = v.text[0x2000 + cell * 2];
+            const GlyphCell* g = glyph_at(v, page, row, col);
+            uint8_t in[8] = {v.text[cell * 2], v.text[cell * 2 + 1], attr,
+                             (uint8_t)((attr & 2) && blink_on),  // a blinking cell changes with the phase
+                             (uint8_t)(g ? 1 : 0), g ? g->j1 : (uint8_t)0, g ? g->j2 : (uint8_t)0, g ? g->colour : (uint8_t)0};
+            uint8_t* was = &last_cell_[(size_t)cell * 8];
+            if (memcmp(in, was, 8)) memcpy(was, in, 8), dirty[(size_t)cell] = 1;
+        }
+    // A cell's neighbours take part in it (two-cell characters, glyphs
+    // over two cells, the background under them).
+    std::vector<uint8_t> near(dirty);
+    for (size_t i = 0; i < ncells; i++)
+        if (dirty[i]) {
+            if (i % 80 > 0) near[i - 1] = 1;
+            if (i % 80 < 79) near[i + 1] = 1;
+        }
+    dirty.swap(near);
+    // The right half of a two-cell character is written with its left half.
+    if (span_.size() != ncells) span_.assign(ncells, 1);
+    for (size_t i = 1; i < ncells; i++)
+        if (dirty[i] && !dirty[i - 1] && span_[i - 1] == 2) dirty[i - 1] = 1;
+
+    gfx_.resize((size_t)SCREEN_W * SCREEN_H_MAX * 3);  // (zeros below the graphics' lines)
+    pic_.resize(gfx_.size());
+    // Only the text rows with cells to compose are drawn.
+    for (int row = 0; row < pc_rows_; row++) {
+        bool any = false;
+        for (int col = 0; col < 80 && !any; col++) any = dirty[(size_t)row * 80 + col];
+        if (!any) continue;
+        int y0 = row * lh_, y1 = std::min(ph_, (row + 1) * lh_);
+        render_graphics(m, gfx_.data(), y0, y1);
+        memcpy(&pic_[(size_t)y0 * SCREEN_W * 3], &gfx_[(size_t)y0 * SCREEN_W * 3], (size_t)(y1 - y0) * SCREEN_W * 3);
+        // The cursor is the terminal's own; compose the text without it.
+        render_text_layer(m, pic_.data(), now, false, ph_, row, row + 1);
+    }
+    for (int c = 0; c < 16; c++) palette_[c] = glyph_rgb(v, (uint8_t)c);
+
+    const int s = scale_;
+    if (full) cells.assign((size_t)cols_ * rows_, TCell());
+    TCell tc[2];
+    for (int row = 0; row < pc_rows_; row++) {
+        int y0 = row * lh_;
+        int h = y0 + lh_ > ph_ ? ph_ - y0 : lh_;
+        for (int col = 0; col < 80; col++) {
+            if (!dirty[(size_t)row * 80 + col]) continue;
+            int used = 0;
+            tc[0] = TCell();
+            text_cell(m, row, col, blink_on, tc, used);
+            span_[(size_t)row * 80 + col] = (uint8_t)(used ? used : 1);
+            if (used == 2) span_[(size_t)row * 80 + col + 1] = 0;
+            int trow = oy_ + row * s, tcol = ox_ + col * s;
+            if (used) {
+                // the character at the top left of its block, the rest its background
+                TCell fill;
+                fill.bg = tc[0].bg;
+                if (caps_.colours == 0 && (tc[0].flags & CELL_REVERSE)) fill.flags = CELL_REVERSE;
+                for (int i = 0; i < s; i++)
+                    for (int j = 0; j < s * used; j++) cells[(size_t)(trow + i) * cols_ + tcol + j] = fill;
+                TCell& l = cells[(size_t)trow * cols_ + tcol];
+                l = tc[0];
+                if (used == 2) {
+                    TCell& r = cells[(size_t)trow * cols_ + tcol + 1];
+                    r = tc[0];
+                    r.flags = CELL_RIGHT;
+                    r.set("", 0);
+                }
+                col += used - 1;
+                continue;
+            }
+            for (int i = 0; i < s; i++) {
+                int py0 = y0 + i * h / s, py1 = y0 + (i + 1) * h / s;
+                for (int j = 0; j < s; j++) {
+                    int px0 = col * 8 + j * 8 / s, px1 = col * 8 + (j + 1) * 8 / s;
+                    blit(px0, py0, px1, py1, cells[(size_t)(trow + i) * cols_ + tcol + j]);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace pc98

@@ -1,0 +1,84 @@
+// The machine's picture as terminal cells: the text layer (and the
+// characters drawn on the graphics from the font) as real characters in the
+// terminal's charset, the graphics in block characters (half blocks,
+// quadrants or sextants, each cell's colour pair fitted to its pixels),
+// scaled by a whole number to fill the terminal and centred in it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/tty_output.h"
+#include "display/tty_term.h"
+
+namespace pc98 {
+
+struct Machine;
+
+// The charset and the widths of the running locale.
+class Charset {
+public:
+    explicit Charset(const std::string& codeset);
+    ~Charset();
+    Charset(const Charset&) = delete;
+    Charset& operator=(const Charset&) = delete;
+    bool utf8() const { return utf8_; }
+    // The character (UTF-8) in the terminal's charset, taking `width`
+    // cells: false when the terminal cannot show it so.
+    bool encode(const std::string& u8, int width, std::string& out);
+    // wcwidth of a code point in the running locale.
+    int width(uint32_t cp) const;
+
+private:
+    bool utf8_ = true;
+    void* cd_ = nullptr;  // iconv descriptor from UTF-8
+    void* loc_ = nullptr; // locale_t
+};
+
+enum BlockKind { BLOCKS_NONE = 0, BLOCKS_HALF = 1, BLOCKS_QUADRANT = 2, BLOCKS_SEXTANT = 3 };
+
+class TtyPicture {
+public:
+    // frames: -1 from the locale, 0 box-drawing, 1 one-cell stand-ins;
+    // blocks: -1 the finest the terminal has, else a BlockKind.
+    TtyPicture(const TermCaps& caps, int frames, int blocks = -1);
+
+    // Lays the picture of pc_rows text rows of line_height lines each out
+    // in a terminal of cols x rows: the largest whole scale that fits (at
+    // most 4), centred. False when not even scale 1 fits.
+    bool layout(int cols, int rows, int pc_rows, int line_height = 16);
+    int scale() const { return scale_; }
+    int left() const { return ox_; }
+    int top() const { return oy_; }
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+
+    // The cells of the terminal for the machine's picture at machine time
+    // now_us. Given what the last call left in cells, only the text cells
+    // whose pixels, characters or glyphs changed are composed again.
+    void compose(const Machine& m, int64_t now_us, std::vector<TCell>& cells);
+    // The palette the picture was composed in (for the 16-colour mapping).
+    const uint32_t* palette() const { return palette_; }
+    // The terminal cell of a text cell, and the pixel of a terminal cell (1-based col, row).
+    void cell_of(int pc_row, int pc_col, int& row, int& col) const;
+    void pixel_of(int col, int row, int& x, int& y) const;
+
+private:
+    void text_cell(const Machine& m, int row, int col, bool blink_on, TCell* out, int& used);
+    void blit(int x0, int y0, int x1, int y1, TCell& t) const;
+    uint32_t dominant(const uint8_t* rgb, int x0, int y0, int w, int h, uint32_t skip, bool use_skip) const;
+
+    TermCaps caps_;
+    Charset cs_;
+    bool frames_ascii_;
+    int blocks_;
+    int cols_ = 80, rows_ = 25, pc_rows_ = 25, scale_ = 1, ox_ = 0, oy_ = 0, lh_ = 16, ph_ = 400;
+    std::vector<uint8_t> gfx_, pic_;
+    std::vector<uint8_t> global_;      // what every cell depends on, as last composed
+    std::vector<uint8_t> last_planes_;  // the page's planes as last composed
+    std::vector<uint8_t> last_cell_;    // each text cell's character, attribute, blink, glyph
+    std::vector<uint8_t> span_;        // text cells each took: 2 a two-cell character, 0 its right half, else 1
+    uint32_t palette_[16] = {};
+};
+
+}  // namespace pc98

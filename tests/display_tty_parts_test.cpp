@@ -1,0 +1,584 @@
+// The terminal front end's parts without a terminal: the input parser
+// (tables of byte strings), the cell writer (the exact bytes for each colour
+// depth), the terminal's description from terminfo and the environment, and
+// the picture as cells (layout, characters on the graphics, block fitting).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "menu_fixture.h"
+#include "bios/keyboard.h"
+#include "display/display.h"
+#include "display/tty_input.h"
+#include "display/tty_output.h"
+#include "display/tty_picture.h"
+#include "display/tty_term.h"
+#include "screen/text.h"
+
+using namespace pc98;
+
+namespace {
+
+std::string show(const std::string& s) { return testing::PrintToString(s); }
+
+// ---- input ----------------------------------------------------------------------------
+
+TEST(TtyInput, KeysFromEscapeSequences) {
+    struct Case {
+        const char* bytes;
+        uint16_t code;
+        uint8_t mods;
+    } cases[] = {
+        {"\x1bOP", 0x6200, 0},          {"\x1b[21~", 0x6B00, 0},       {"\x1b[1;2P", 0x8200, SHIFT_SHIFT},
+        {"\x1b[15;2~", 0x8600, SHIFT_SHIFT}, {"\x1b[1;5R", 0x9400, SHIFT_CTRL}, {"\x1b[21;5~", 0x9B00, SHIFT_CTRL},
+        {"\x1b[A", 0x3A00, 0},          {"\x1b[B", 0x3D00, 0},         {"\x1bOD", 0x3B00, 0},
+        {"\x1b[1;2C", 0x3C00, SHIFT_SHIFT}, {"\x1b[H", 0x3E00, 0},     {"\x1b[F", 0x3F00, 0},
+        {"\x1b[23~", 0x3F00, 0},        {"\x1b[5~", 0x3600, 0},        {"\x1b[6~", 0x3700, 0},
+        {"\x1b[2~", 0x3800, 0},         {"\x1b[3~", 0x397F, 0},        {"\r", 0x1C0D, 0},
+        {"\t", 0x0F09, 0},              {"\x7f", 0x0E08, 0},           {"\x01", 0x1D01, SHIFT_CTRL},
+        {"w", 0x1177, 0},               {"W", 0x1157, SHIFT_SHIFT},    {"1", 0x0131, 0},
+        {" ", 0x3420, 0},               {"\xef\xbe\x9d", 0x15DD, 0},   {"\x1b[[A", 0x6200, 0},
+        {"\x1b[Z", 0x0F09, SHIFT_SHIFT}, {"\x1bOM", 0x1C0D, 0},
+    };
+    for (const Case& c : cases) {
+        InputParser p;
+        std::vector<InputEvent> ev;
+        p.feed(c.bytes, strlen(c.bytes), 0);
+        p.parse(0, ev);
+        ASSERT_EQ(ev.size(), 1u) << show(c.bytes);
+        EXPECT_EQ(ev[0].type, InputEvent::KEY) << show(c.bytes);
+        EXPECT_EQ(ev[0].code, c.code) << show(c.bytes);
+        EXPECT_EQ(ev[0].mods, c.mods) << show(c.bytes);
+        EXPECT_FALSE(p.waiting()) << show(c.bytes);
+    }
+}
+
+// Sequences cut between two reads wait for the rest; a lone ESC is the ESC
+// key once it has waited long enough for more.
+TEST(TtyInput, SequencesAcrossReadsAndTheLoneEsc) {
+    struct Case {
+        const char* first;
+        const char* rest;
+        std::vector<uint16_t> codes;
+    } cases[] = {
+        {"\x1b[", "A", {0x3A00}},
+        {"\x1b[1;5", "R", {0x9400}},
+        {"\xef\xbe", "\x9d", {0x15DD}},
+        {"ab\x1b", "[B", {0x1D61, 0x2D62, 0x3D00}},
+        {"\x1bO", "P", {0x6200}},
+    };
+    for (const Case& c : cases) {
+        InputParser p;
+        std::vector<InputEvent> ev;
+        p.feed(c.first, strlen(c.first), 1000);
+        p.parse(1000 + InputParser::STALE_US - 1, ev);
+        EXPECT_TRUE(p.waiting()) << show(c.first);
+        p.feed(c.rest, strlen(c.rest), 2000);
+        p.parse(2000, ev);
+        ASSERT_EQ(ev.size(), c.codes.size()) << show(c.first);
+        for (size_t i = 0; i < ev.size(); i++) EXPECT_EQ(ev[i].code, c.codes[i]) << show(c.first);
+        EXPECT_FALSE(p.waiting());
+    }
+    InputParser p;
+    std::vector<InputEvent> ev;
+    p.feed("\x1b", 1, 5000);
+    p.parse(5000, ev);
+    EXPECT_TRUE(ev.empty());
+    EXPECT_EQ(p.stale_at(), 5000 + InputParser::STALE_US);
+    p.parse(5000 + InputParser::STALE_US, ev);
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].code, 0x001B);
+    // ESC then a letter typed: ESC, then the letter
+    ev.clear();
+    p.feed("\x1bq", 2, 9000);
+    p.parse(9000, ev);
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].code, 0x001B);
+    EXPECT_EQ(ev[1].code, 0x1071);
+}
+
+TEST(TtyInput, MouseKittyAndKana) {
+    struct Case {
+        const char* bytes;
+        InputEvent::Type type;
+        uint16_t code;
+        uint8_t mods, ev;
+        int button, col, row;
+        bool press;
+    } cases[] = {
+        {"\x1b[<0;11;6M", InputEvent::MOUSE, 0, 0, 1, 0, 11, 6, true},
+        {"\x1b[<35;80;25M", InputEvent::MOUSE, 0, 0, 1, 35, 80, 25, true},
+        {"\x1b[<2;1;1m", InputEvent::MOUSE, 0, 0, 1, 2, 1, 1, false},
+        {"\x1b[?1u", InputEvent::KITTY, 0, 0, 1, 0, 0, 0, false},
+        {"\x1b[57441;2u", InputEvent::MODIFIER, 0, SHIFT_SHIFT, 1, 0, 0, 0, false},
+        {"\x1b[57448;1:3u", InputEvent::MODIFIER, 0, SHIFT_CTRL, 3, 0, 0, 0, false},
+        {"\x1b[97;2;65u", InputEvent::KEY, 0x1D41, SHIFT_SHIFT, 1, 0, 0, 0, false},
+        {"\x1b[97;2:3u", InputEvent::KEY, 0x1D41, SHIFT_SHIFT, 3, 0, 0, 0, false},
+        {"\x1b[57420;1:2u", InputEvent::KEY, 0x3D00, 0, 2, 0, 0, 0, false},
+        {"\x1b[57358;65u", InputEvent::CAPS, 0, SHIFT_CAPS, 1, 0, 0, 0, false},
+        {"\x1b[24~", InputEvent::KANA, 0, SHIFT_KANA, 1, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        InputParser p;
+        std::vector<InputEvent> ev;
+        p.feed(c.bytes, strlen(c.bytes), 0);
+        p.parse(0, ev);
+        ASSERT_EQ(ev.size(), 1u) << show(c.bytes);
+        const InputEvent& e = ev[0];
+        EXPECT_EQ(e.type, c.type) << show(c.bytes);
+        EXPECT_EQ(e.code, c.code) << show(c.bytes);
+        EXPECT_EQ(e.mods, c.mods) << show(c.bytes);
+        EXPECT_EQ(e.ev, c.ev) << show(c.bytes);
+        if (c.type == InputEvent::MOUSE) {
+            EXPECT_EQ(e.button, c.button);
+            EXPECT_EQ(e.col, c.col);
+            EXPECT_EQ(e.row, c.row);
+            EXPECT_EQ(e.press, c.press);
+        }
+    }
+    // the kana lock: letters give their katakana until F12 again
+    InputParser p;
+    std::vector<InputEvent> ev;
+    const char typed[] = "y\x1b[24~y\x1b[24~y";
+    p.feed(typed, sizeof typed - 1, 0);
+    p.parse(0, ev);
+    ASSERT_EQ(ev.size(), 5u);
+    EXPECT_EQ(ev[0].code, 0x1579);
+    EXPECT_EQ(ev[2].code, 0x15DD);  // ﾝ
+    EXPECT_EQ(ev[3].mods, 0);       // the lock off again
+    EXPECT_EQ(ev[4].code, 0x1579);
+    // device attribute answers give nothing
+    ev.clear();
+    p.feed("\x1b[?62;22c", 9, 0);
+    p.parse(0, ev);
+    EXPECT_TRUE(ev.empty());
+}
+
+// ---- output ---------------------------------------------------------------------------
+
+TCell cell(const char* s, uint32_t fg, uint32_t bg, uint8_t flags = 0) {
+    TCell t;
+    t.set(s, strlen(s));
+    t.fg = fg, t.bg = bg, t.flags = flags;
+    return t;
+}
+
+// Three cells in one row written whole, then one of them changed, then
+// nothing: the bytes for each colour depth.
+TEST(TtyOutput, OnlyChangedCellsInEachColourDepth) {
+    struct Case {
+        int colours;
+        const char* first;  // the SGR of the first cell
+        const char* change; // the SGR of the changed cell
+    } cases[] = {
+        {1 << 24, "\x1b[38;2;255;255;255;48;2;0;0;0;24m", "\x1b[38;2;255;0;0m"},
+        {256, "\x1b[38;5;231;48;5;16;24m", "\x1b[38;5;196m"},
+        {16, "\x1b[97;40;24m", "\x1b[91m"},
+        {8, "\x1b[37;40;24m", "\x1b[31m"},
+        {0, "\x1b[27;24m", ""},
+    };
+    for (const Case& c : cases) {
+        ScreenWriter w(c.colours);
+        std::vector<TCell> cells = {cell("a", 0xFFFFFF, 0), cell("b", 0xFFFFFF, 0), cell("c", 0xFFFFFF, 0)};
+        std::string out;
+        EXPECT_TRUE(w.write(cells, 3, 1, out));
+        EXPECT_EQ(out, std::string("\x1b[?2026h\x1b[0m\x1b[2J\x1b[1;1H") + c.first + "abc\x1b[?2026l") << c.colours;
+        cells[1] = cell("X", 0xFF0000, 0);
+        out.clear();
+        EXPECT_TRUE(w.write(cells, 3, 1, out));
+        EXPECT_EQ(out, std::string("\x1b[?2026h\x1b[1;2H") + c.change + "X\x1b[?2026l") << c.colours;
+        out.clear();
+        EXPECT_FALSE(w.write(cells, 3, 1, out));
+        EXPECT_EQ(out, "") << c.colours;
+    }
+}
+
+TEST(TtyOutput, ReverseWithoutColoursWideCharactersAndBlanks) {
+    ScreenWriter w(0);
+    std::vector<TCell> cells = {cell("a", 0, 0), cell("b", 0, 0), cell("c", 0, 0)};
+    std::string out;
+    w.write(cells, 3, 1, out);
+    cells[1] = cell("b", 0xFF0000, 0x00FF00, CELL_REVERSE);  // highlighted: reverse video, colours unsaid
+    cells[2] = cell("d", 0, 0);
+    out.clear();
+    w.write(cells, 3, 1, out);
+    EXPECT_EQ(out, "\x1b[?2026h\x1b[1;2H\x1b[7mb\x1b[27md\x1b[?2026l");
+
+    // a two-cell character is written once, from its left half; a changed
+    // right half writes the whole character again
+    ScreenWriter w2(1 << 24);
+    cells = {cell("\xe6\x97\xa5", 0xFFFFFF, 0, CELL_WIDE), cell("", 0xFFFFFF, 0, CELL_RIGHT), cell(" ", 0, 0)};
+    out.clear();
+    w2.write(cells, 3, 1, out);
+    EXPECT_EQ(out, "\x1b[?2026h\x1b[0m\x1b[2J\x1b[1;1H\x1b[38;2;255;255;255;48;2;0;0;0;24m\xe6\x97\xa5 \x1b[?2026l");
+    cells[1].bg = 0x0000FF;
+    out.clear();
+    w2.write(cells, 3, 1, out);
+    EXPECT_EQ(out, "\x1b[?2026h\x1b[1;1H\xe6\x97\xa5\x1b[?2026l");
+}
+
+// The 16 colours of the PC-9801's usual palette each get a terminal colour
+// of their own in 16 colours, the nearest such.
+TEST(TtyOutput, SixteenColoursStayApart) {
+    const uint32_t pal[16] = {0x000000, 0x000077, 0x770000, 0x770077, 0x007700, 0x007777, 0x777700, 0x777777,
+                              0x444444, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00, 0xFFFFFF};
+    ScreenWriter w(16);
+    w.set_palette(pal);
+    const int want[16] = {0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15};
+    for (int i = 0; i < 16; i++) EXPECT_EQ(w.index16(pal[i]), want[i]) << i;
+    // without the palette, the nearest only: the two greys fall together
+    ScreenWriter plain(16);
+    EXPECT_EQ(plain.index16(0x444444), 8);
+    EXPECT_EQ(plain.index16(0x777777), 8);
+}
+
+// ---- the terminal's description ---------------------------------------------------------
+
+class TtyCaps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* n : {"TERM", "COLORTERM", "NO_COLOR", "LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* v = getenv(n);
+            saved_.push_back({n, v ? v : "", v != nullptr});
+            unsetenv(n);
+        }
+    }
+    void TearDown() override {
+        for (auto& s : saved_) {
+            if (s.set) setenv(s.name, s.value.c_str(), 1);
+            else unsetenv(s.name);
+        }
+    }
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved_;
+};
+
+TEST_F(TtyCaps, ColourDepthFromTerminfoAndTheEnvironment) {
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        const char* no_color;
+        int colours;
+    } cases[] = {
+        {"xterm-256color", nullptr, nullptr, 256},
+        {"xterm-256color", "truecolor", nullptr, 1 << 24},
+        {"xterm-256color", "24bit", nullptr, 1 << 24},
+        {"xterm-256color", "yes", nullptr, 256},
+        {"xterm-direct", nullptr, nullptr, 1 << 24},
+        {"xterm", nullptr, nullptr, 8},
+        {"xterm-16color", nullptr, nullptr, 16},
+        {"linux", nullptr, nullptr, 8},
+        {"vt100", nullptr, nullptr, 0},
+        {"dumb", "truecolor", nullptr, 0},
+        {"xterm-256color", "truecolor", "1", 0},
+        {nullptr, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.term) setenv("TERM", c.term, 1); else unsetenv("TERM");
+        if (c.colorterm) setenv("COLORTERM", c.colorterm, 1); else unsetenv("COLORTERM");
+        if (c.no_color) setenv("NO_COLOR", c.no_color, 1); else unsetenv("NO_COLOR");
+        TermCaps caps = TermCaps::probe(-1);
+        EXPECT_EQ(caps.colours, c.colours) << (c.term ? c.term : "(no TERM)") << " " << (c.colorterm ? c.colorterm : "");
+    }
+    setenv("TERM", "xterm-256color", 1);
+    TermCaps x = TermCaps::probe(-1);
+    EXPECT_EQ(x.enter_screen.substr(0, 8), "\x1b[?1049h");
+    EXPECT_EQ(x.cursor_off, "\x1b[?25l");
+    EXPECT_TRUE(x.mouse);
+    setenv("TERM", "linux", 1);
+    TermCaps l = TermCaps::probe(-1);
+    EXPECT_EQ(l.enter_screen, "") << "the console has no alternate screen";
+    setenv("TERM", "vt100", 1);
+    EXPECT_FALSE(TermCaps::probe(-1).mouse) << "no mouse reports";
+}
+
+TEST_F(TtyCaps, CharsetAndWidthsFromTheRunningLocale) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    TermCaps u = TermCaps::probe(-1);
+    EXPECT_TRUE(u.utf8);
+    EXPECT_TRUE(u.box);
+    EXPECT_TRUE(u.blocks);
+    setenv("LC_ALL", "C", 1);
+    TermCaps c = TermCaps::probe(-1);
+    EXPECT_FALSE(c.utf8);
+    EXPECT_FALSE(c.box);
+    EXPECT_FALSE(c.blocks);
+}
+
+// ---- the picture ------------------------------------------------------------------------
+
+TermCaps utf8_caps(int colours = 1 << 24) {
+    TermCaps c;
+    c.colours = colours;
+    c.codeset = "UTF-8";
+    return c;
+}
+
+class TtyPictureTest : public menutest::MenuMachine {
+protected:
+    void SetUp() override {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        MenuMachine::SetUp();
+    }
+    void TearDown() override {
+        unsetenv("LC_ALL");
+        MenuMachine::TearDown();
+    }
+    uint32_t pal(int c) {
+        const uint8_t* p = machine().video.palette[c];
+        return (uint32_t)(p[0] * 17) << 16 | (uint32_t)(p[1] * 17) << 8 | (uint32_t)(p[2] * 17);
+    }
+};
+
+TEST_F(TtyPictureTest, LargestWholeScaleCentred) {
+    struct Case {
+        int cols, rows, pc_rows;
+        bool fits;
+        int scale, left, top;
+    } cases[] = {
+        {80, 25, 25, true, 1, 0, 0},     {100, 32, 25, true, 1, 10, 3},  {132, 43, 25, true, 1, 26, 9},
+        {160, 50, 25, true, 2, 0, 0},    {170, 54, 25, true, 2, 5, 2},   {159, 50, 25, true, 1, 39, 12},
+        {240, 75, 25, true, 3, 0, 0},    {400, 200, 25, true, 4, 40, 50}, {79, 25, 25, false, 0, 0, 0},
+        {80, 24, 25, false, 0, 0, 0},    {80, 30, 30, true, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TtyPicture p(utf8_caps(), 0);
+        bool fits = p.layout(c.cols, c.rows, c.pc_rows);
+        EXPECT_EQ(fits, c.fits) << c.cols << "x" << c.rows;
+        if (!fits) continue;
+        EXPECT_EQ(p.scale(), c.scale) << c.cols << "x" << c.rows;
+        EXPECT_EQ(p.left(), c.left) << c.cols << "x" << c.rows;
+        EXPECT_EQ(p.top(), c.top) << c.cols << "x" << c.rows;
+    }
+}
+
+// At scale 2 a text cell is a block of 2 x 2 terminal cells: its character
+// at the top left, its background in the rest.
+TEST_F(TtyPictureTest, ScaledTextKeepsItsCharacters) {
+    text_put(1, 1, 7, 0, "Hi");
+    TtyPicture p(utf8_caps(), 0);
+    ASSERT_TRUE(p.layout(164, 52, 25));
+    std::vector<TCell> cells;
+    p.compose(machine(), clock_now_us(), cells);
+    ASSERT_EQ(cells.size(), 164u * 52);
+    auto at = [&](int r, int c) { return std::string(cells[(size_t)r * 164 + c].ch, cells[(size_t)r * 164 + c].len); };
+    EXPECT_EQ(at(1, 2), "H");
+    EXPECT_EQ(at(1, 3), " ");
+    EXPECT_EQ(at(2, 2), " ");
+    EXPECT_EQ(at(1, 4), "i");
+    EXPECT_EQ(cells[(size_t)1 * 164 + 2].fg, 0xFFFFFFu);
+    int r, c;
+    p.cell_of(0, 1, r, c);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(c, 4);
+    int x, y;
+    p.pixel_of(5, 2, x, y);  // 1-based terminal column 5 = the right half of text column 2
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 4);
+}
+
+// A label drawn on the graphics in the font shows as its character, in its
+// colour on the colour under it (not an average that takes the glyph's own
+// pixels in): dense kanji keep their contrast.
+TEST_F(TtyPictureTest, LabelOnGraphicsKeepsItsContrast) {
+    const char* labels[] = {"\x8e\x9e\x8c\x76", "\x89\xe6\x96\xca", "\x8f\xee\x95\xf1", "\x95\xd2\x8f\x57"};  // 時計 画面 情報 編集
+    const int ground[] = {1, 2, 4, 6};
+    for (int i = 0; i < 4; i++) {
+        gbox_fill(200, 32 + i * 64, 400, 32 + i * 64 + 40, ground[i]);
+        title_put(30, 4 + i * 4, labels[i]);
+    }
+    TtyPicture p(utf8_caps(), 0);
+    ASSERT_TRUE(p.layout(80, 25, 25));
+    std::vector<TCell> cells;
+    p.compose(machine(), clock_now_us(), cells);
+    const char* utf8[] = {"時", "画", "情", "編"};
+    for (int i = 0; i < 4; i++) {
+        const TCell& t = cells[(size_t)(3 + i * 4) * 80 + 29];
+        EXPECT_EQ(std::string(t.ch, t.len), utf8[i]);
+        EXPECT_TRUE(t.flags & CELL_WIDE);
+        EXPECT_EQ(t.fg, pal(lib.title_face)) << utf8[i];
+        EXPECT_EQ(t.bg, pal(ground[i])) << utf8[i] << ": the ground, not the glyph";
+    }
+}
+
+// The quadrant characters and the sub-blocks they light (bit 0 top left,
+// 1 top right, 2 bottom left, 3 bottom right).
+int quadrant_bits(const std::string& s) {
+    static const struct { const char* ch; int bits; } q[] = {
+        {" ", 0}, {"▘", 1}, {"▝", 2}, {"▀", 3}, {"▖", 4}, {"▌", 5}, {"▞", 6}, {"▛", 7},
+        {"▗", 8}, {"▚", 9}, {"▐", 10}, {"▜", 11}, {"▄", 12}, {"▙", 13}, {"▟", 14}, {"█", 15},
+    };
+    for (auto& e : q)
+        if (s == e.ch) return e.bits;
+    return -1;
+}
+
+// Thin lines (a clock's hands) drawn on the graphics are where the picture
+// has them: at 80x25 in quadrants, every lit quarter of a cell holds pixels
+// of the lines and nearly all their pixels fall in lit quarters.
+TEST_F(TtyPictureTest, ClockHandsWhereThePictureHasThem) {
+    gbox_fill(160, 96, 320, 256, 1);
+    gline(240, 176, 240, 104, 15);  // twelve o'clock
+    gline(240, 176, 300, 210, 15);  // about four
+    gline(240, 176, 190, 140, 15);  // about ten
+    TtyPicture p(utf8_caps(), 0, BLOCKS_QUADRANT);
+    ASSERT_TRUE(p.layout(80, 25, 25));
+    std::vector<TCell> cells;
+    p.compose(machine(), clock_now_us(), cells);
+    std::vector<uint8_t> rgb(SCREEN_W * SCREEN_H * 3);
+    render_frame(machine(), rgb.data(), clock_now_us());
+    const uint32_t hand = pal(15), face = pal(1);
+    int hand_px = 0, shown_px = 0;
+    for (int row = 6; row < 16; row++)
+        for (int col = 20; col < 40; col++) {
+            const TCell& t = cells[(size_t)row * 80 + col];
+            int bits = quadrant_bits(std::string(t.ch, t.len));
+            ASSERT_GE(bits, 0) << "row " << row << " col " << col << ": " << show(std::string(t.ch, t.len));
+            for (int q = 0; q < 4; q++) {
+                uint32_t shows = (bits >> q & 1) ? t.fg : t.bg;
+                int n = 0;
+                for (int y = row * 16 + (q / 2) * 8; y < row * 16 + (q / 2) * 8 + 8; y++)
+                    for (int x = col * 8 + (q % 2) * 4; x < col * 8 + (q % 2) * 4 + 4; x++) {
+                        const uint8_t* px = &rgb[(size_t)(y * SCREEN_W + x) * 3];
+                        if (((uint32_t)px[0] << 16 | px[1] << 8 | px[2]) == hand) n++;
+                    }
+                hand_px += n;
+                if (shows == hand) {
+                    shown_px += n;
+                    EXPECT_GT(n, 0) << "a hand where the picture has none: row " << row << " col " << col;
+                } else if (n == 0) {
+                    EXPECT_EQ(shows, face) << "row " << row << " col " << col;
+                }
+            }
+        }
+    ASSERT_GT(hand_px, 150);
+    EXPECT_GE(shown_px * 10, hand_px * 9) << shown_px << " of " << hand_px << " hand pixels shown";
+}
+
+// Without colours the graphics are blank and the text stays; in the C
+// locale only ASCII is written, with stand-ins of the same widths.
+TEST_F(TtyPictureTest, NoColourAndAsciiStandIns) {
+    gbox_fill(0, 0, 639, 399, 4);
+    text_put(1, 1, 7, 0, "\x93\xfa" "A");  // 日A
+    Video& v = machine().video;
+    v.text[(1 * 80) * 2] = 0x98;  // ┌
+    v.text[(1 * 80 + 1) * 2] = 0x95;  // ─
+    v.frame++;
+    {
+        TermCaps c = utf8_caps(0);
+        TtyPicture p(c, -1);
+        ASSERT_TRUE(p.layout(80, 25, 25));
+        std::vector<TCell> cells;
+        p.compose(machine(), clock_now_us(), cells);
+        EXPECT_EQ(std::string(cells[0].ch, cells[0].len), "日");
+        EXPECT_EQ(std::string(cells[80].ch, cells[80].len), "┌");
+        const TCell& g = cells[10 * 80 + 40];
+        EXPECT_EQ(std::string(g.ch, g.len), " ");
+        EXPECT_EQ(g.bg, 0u);
+    }
+    setenv("LC_ALL", "C", 1);
+    TermCaps c = TermCaps::probe(-1);
+    TtyPicture p(c, -1);
+    ASSERT_TRUE(p.layout(80, 25, 25));
+    std::vector<TCell> cells;
+    p.compose(machine(), clock_now_us(), cells);
+    EXPECT_EQ(std::string(cells[0].ch, cells[0].len), "??");
+    EXPECT_TRUE(cells[0].flags & CELL_WIDE);
+    EXPECT_EQ(std::string(cells[2].ch, cells[2].len), "A");
+    EXPECT_EQ(std::string(cells[80].ch, cells[80].len), "+");
+    EXPECT_EQ(std::string(cells[81].ch, cells[81].len), "-");
+    for (const TCell& t : cells)
+        for (int i = 0; i < t.len; i++) ASSERT_LT((unsigned char)t.ch[i], 0x80) << show(std::string(t.ch, t.len));
+}
+
+}  // namespace
+
+namespace {
+
+// Composing again only what changed gives the cells that composing all
+// would: random changes to text (narrow and two-cell characters, their
+// halves alone), graphics and labels drawn on them, compared after each
+// round with a picture composed afresh.
+TEST_F(TtyPictureTest, ComposingWhatChangedEqualsComposingAll) {
+    Video& v = machine().video;
+    TtyPicture inc(utf8_caps(256), 0);
+    ASSERT_TRUE(inc.layout(100, 30, 25));
+    std::vector<TCell> cells;
+    inc.compose(machine(), 0, cells);
+    uint32_t seed = 12345;
+    auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    const char* labels[] = {"\x8e\x9e\x8c\x76", "\x89\xe6\x96\xca", "\x8f\xee\x95\xf1"};
+    for (int round = 0; round < 60; round++) {
+        for (int k = 0; k < 6; k++) {
+            int row = rnd(25), col = rnd(80), o = (row * 80 + col) * 2;
+            switch (rnd(6)) {
+            case 0:  // a narrow character
+                v.text[o] = (uint8_t)(0x21 + rnd(90)), v.text[o + 1] = 0, v.text[0x2000 + o] = (uint8_t)(0xE1 | (rnd(2) << 2));
+                break;
+            case 1:  // a two-cell character, both halves
+                if (col < 79) {
+                    v.text[o] = 0x46 - 0x20, v.text[o + 1] = 0x7C, v.text[o + 2] = 0x46 - 0x20, v.text[o + 3] = 0xFC;
+                    v.text[0x2000 + o] = v.text[0x2000 + o + 2] = 0xE1;
+                }
+                break;
+            case 2:  // a blank
+                v.text[o] = 0x20, v.text[o + 1] = 0;
+                break;
+            case 3:
+                gbox_fill(rnd(600), rnd(380), rnd(640), rnd(400), rnd(16));
+                break;
+            case 4:
+                title_put(1 + rnd(70), 1 + rnd(24), labels[rnd(3)]);
+                break;
+            default:
+                gline(rnd(640), rnd(400), rnd(640), rnd(400), rnd(16));
+                break;
+            }
+        }
+        v.frame++;
+        inc.compose(machine(), 0, cells);
+        TtyPicture all(utf8_caps(256), 0);
+        ASSERT_TRUE(all.layout(100, 30, 25));
+        std::vector<TCell> fresh;
+        all.compose(machine(), 0, fresh);
+        ASSERT_EQ(cells.size(), fresh.size());
+        for (size_t i = 0; i < cells.size(); i++)
+            ASSERT_TRUE(cells[i] == fresh[i]) << "round " << round << " cell " << i / 100 << "," << i % 100 << ": "
+                                              << show(std::string(cells[i].ch, cells[i].len)) << " vs "
+                                              << show(std::string(fresh[i].ch, fresh[i].len));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal in EUC-JP gets the Japanese in EUC-JP; what the charset does
+// not have is refused (the picture then uses its stand-ins).
+TEST(TtyCharset, EucJpThroughIconv) {
+    pc98::Charset cs("EUC-JP");
+    EXPECT_FALSE(cs.utf8());
+    std::string out;
+    ASSERT_TRUE(cs.encode("日本", 2, out));
+    EXPECT_EQ(out, "\xc6\xfc\xcb\xdc");
+    ASSERT_TRUE(cs.encode("ｱ", 1, out));
+    EXPECT_EQ(out, "\x8e\xb1");
+    ASSERT_TRUE(cs.encode("A", 1, out));
+    EXPECT_EQ(out, "A");
+    EXPECT_FALSE(cs.encode("\xe2\x96\x80", 1, out)) << "no block elements in EUC-JP";
+    pc98::Charset ascii("ANSI_X3.4-1968");
+    EXPECT_FALSE(ascii.encode("日", 2, out));
+    ASSERT_TRUE(ascii.encode("+", 1, out));
+}
+
+}  // namespace
