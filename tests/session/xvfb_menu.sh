@@ -61,20 +61,15 @@ xdotool mousemove 0 0
 shot="$WORK/shot.png"
 PC98_WINDOW_SHOT="$shot" "$PC98" demo --display window > "$WORK/out.log" 2>&1 &
 ppid=$!
-# The window as it stays: the first one shown may be made again (with the
-# renderer's visual) under a new id, so the same visible window is looked
-# for twice, a moment apart.
+# The window: the first one shown may be made again (with the renderer's
+# visual) under a new id, so every step asks for the visible one anew.
+win_now() { xdotool search --onlyvisible --name '^PC-9801$' 2>/dev/null | tail -1; }
+key() { xdotool key --window "$(win_now)" "$@"; }
 win= i=0
-while :; do
-    w1=$(xdotool search --onlyvisible --name '^PC-9801$' 2>/dev/null | head -1)
-    sleep 0.3
-    w2=$(xdotool search --onlyvisible --name '^PC-9801$' 2>/dev/null | head -1)
-    [ -n "$w1" ] && [ "$w1" = "$w2" ] && { win=$w1; break; }
-    i=$((i + 1)); [ $i -lt 30 ] || break
-done
+while [ -z "$win" ] && [ $i -lt 100 ]; do win=$(win_now); i=$((i + 1)); [ -n "$win" ] || sleep 0.1; done
 [ -n "$win" ] || fail "no window"
 [ "$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')" = 1280x800 ] || fail "the window is not 1280x800"
-xdotool windowfocus --sync "$win"
+xdotool windowfocus --sync "$(win_now)"
 
 take() {  # take NAME: the window's picture into $OUT/NAME.png
     rm -f "$shot"
@@ -113,7 +108,7 @@ shows() {
     done
 }
 click() {  # click X Y: the left button at the machine's pixel (X, Y), held a moment
-    xdotool mousemove --window "$win" $(($1 * 2)) $(($2 * 2)) mousedown 1
+    xdotool mousemove --window "$(win_now)" $(($1 * 2)) $(($2 * 2)) mousedown 1
     sleep 0.5
     xdotool mouseup 1
 }
@@ -123,14 +118,14 @@ shows main ref-main
 [ "$("$PNGTOOL" size "$OUT/main.png")" = "1280 800" ] || fail "the screenshot is not 1280 x 800"
 [ "$("$PNGTOOL" colours "$OUT/main.png")" -ge 8 ] || fail "the window shows too few colours"
 # Keys: RETURN opens item 1's submenu, ESC goes back.
-xdotool key --window "$win" Return
+key Return
 shows submenu ref-submenu
-xdotool key --window "$win" Escape
+key Escape
 shows main-again ref-main
 # The mouse: the calendar opens the memo table; a key closes it.
 click 100 150
 shows memo ref-memo
-xdotool key --window "$win" x
+key x
 shows main-after-memo ref-main
 # The label of f.9 runs its commands; the menu comes back after PAUSE.
 click 524 390
@@ -140,18 +135,18 @@ while :; do
     [ "$("$PNGTOOL" count "$OUT/fkey.png" 600 200 1180 720 000000)" -gt 300000 ] && break  # the menu is gone
     i=$((i + 1)); [ $i -lt 40 ] || fail "f.9's label did not run its commands"; sleep 0.25
 done
-xdotool key --window "$win" x
+key x
 shows main-after-fkey ref-main
 # ESC asks the question (the part of its window over the menu is
 # compared), yes ends the session.
-xdotool key --window "$win" Escape
+key Escape
 w=0
 while :; do
     take quit
     [ "$("$PNGTOOL" diff "$OUT/ref-quit.png" "$OUT/quit.png" 300 160 420 250)" = 0 ] && break
     w=$((w + 1)); [ $w -lt 40 ] || fail "ESC did not ask the quit question"; sleep 0.25
 done
-xdotool key --window "$win" shift+y
+key shift+y
 i=0
 while kill -0 $ppid 2>/dev/null; do
     i=$((i + 1)); [ $i -lt 100 ] || fail "the session did not end after ESC and yes"; sleep 0.1
