@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
 #include <strings.h>
@@ -719,8 +720,18 @@ int check_drive(const std::string& dir, const std::vector<std::pair<char, std::s
         cfg_path = t.dos;
     }
 
-    if (!c.locate("C:\\TMP", p, why) && !(p.exists && p.is_dir))
+    if (!c.locate("C:\\TMP", p, why) && !(p.exists && p.is_dir)) {
         c.problem("C:\\TMP", 1, "the work directory (TMP) is missing: the menu makes its work files there");
+    } else {
+        // The menu compiles its files into TMP at every start; on a full
+        // drive they come out empty and so does the menu.
+        struct statvfs fs;
+        const uint64_t need = 64 * 1024;
+        if (statvfs(p.host.c_str(), &fs) == 0 && (uint64_t)fs.f_bavail * fs.f_frsize < need)
+            c.problem("C:\\TMP", 1, "the drive has only " + std::to_string((uint64_t)fs.f_bavail * fs.f_frsize) +
+                                        " bytes free: the menu cannot write its work files there and comes up "
+                                        "empty (free some space)");
+    }
 
     int items = -1;
     if (have_cfg) {
