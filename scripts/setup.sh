@@ -32,13 +32,20 @@ if [ -n "$missing" ]; then
 fi
 BUILD=${1:-build}
 [ $# -gt 0 ] && shift
+# A build tree that is configured already and gets no new cmake arguments
+# needs no configure step: the build itself configures again when a
+# CMakeLists.txt changed (this saves most of a second before the demo).
+configure() { cmake -S . -B "$BUILD" "$@"; }
+if [ $# -eq 0 ] && [ -f "$BUILD/CMakeCache.txt" ] && { [ -f "$BUILD/Makefile" ] || [ -f "$BUILD/build.ninja" ]; }; then
+  configure() { :; }
+fi
 if [ -n "$QUIET" ]; then
   [ -f "$BUILD/CMakeCache.txt" ] && say "building${TARGET:+ $TARGET} in $BUILD/" ||
     say "configuring and building${TARGET:+ $TARGET} in $BUILD/ (the first build takes a minute or two)"
   mkdir -p "$BUILD"
-  { cmake -S . -B "$BUILD" "$@" && cmake --build "$BUILD" -j"$(nproc)" ${TARGET:+--target "$TARGET"}; } \
+  { configure "$@" && cmake --build "$BUILD" -j"$(nproc)" ${TARGET:+--target "$TARGET"}; } \
     > "$BUILD/build.log" 2>&1 || { tail -40 "$BUILD/build.log" >&2; say "the build failed (whole log: $BUILD/build.log)"; exit 1; }
 else
-  cmake -S . -B "$BUILD" "$@" >/dev/null
+  configure "$@" >/dev/null
   cmake --build "$BUILD" -j"$(nproc)" ${TARGET:+--target "$TARGET"}
 fi

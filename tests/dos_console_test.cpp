@@ -3,7 +3,10 @@
 // buffer and the cursor keys' definitions; INT DCh and INT 2Fh.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "bios/keyboard.h"
 #include "platform/hw.h"
@@ -224,6 +227,52 @@ TEST_F(DosConsole, BufferedLineInputEchoesAndEdits) {
     EXPECT_EQ(peekb(data_seg(), (uint16_t)(buf + 3)), 'c');
     EXPECT_EQ(peekb(data_seg(), (uint16_t)(buf + 4)), 0x0D);
     EXPECT_EQ(row_text(0, 0, 3), "ac ");
+    near_free(buf);
+}
+
+// Simulated time held by a script just short of a poll's idle step (as a
+// program that ran before leaves it): line input that finds no key must
+// still take the keys typed after, more of them than the key buffer holds,
+// without time being given. A poll never waits for time itself.
+TEST_F(DosConsole, LineInputTakesALongLineTypedWhileTimeIsHeld) {
+    const std::string typed = "PALETTE >C:\\PAL.TXT";
+    Clock& clk = machine().clock;
+    clk.mode = CLOCK_SIM;
+    __atomic_store_n(&clk.sim_limit_us, clock_now_us() + 825, __ATOMIC_SEQ_CST);
+    std::atomic<bool> stuck{false};
+    std::thread typist([&] {
+        std::string keys = typed + "\r";
+        for (char ch : keys) {
+            uint16_t k = 0;
+            ASSERT_TRUE(kbd_code_for_char((uint8_t)ch, &k));
+            // One key at a time, waiting for room, as the script engine does.
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (kbd_buffer_count() >= 15) {
+                if (std::chrono::steady_clock::now() > until) {
+                    stuck = true;
+                    __atomic_store_n(&clk.sim_limit_us, 0, __ATOMIC_SEQ_CST);  // let the reader go
+                    input_notify();
+                    until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            kbd_press(k);
+            kbd_release((uint8_t)(k >> 8));
+        }
+    });
+    uint16_t buf = near_alloc(64);
+    pokeb(data_seg(), buf, 60);
+    Regs r;
+    r.ah = 0x0A;
+    r.ds = data_seg();
+    r.dx = buf;
+    int86(0x21, r);
+    typist.join();
+    __atomic_store_n(&clk.sim_limit_us, 0, __ATOMIC_SEQ_CST);
+    EXPECT_FALSE(stuck) << "the typist found no room: input stopped while time was held";
+    std::string got;
+    for (int i = 0; i < peekb(data_seg(), (uint16_t)(buf + 1)); i++) got += (char)peekb(data_seg(), (uint16_t)(buf + 2 + i));
+    EXPECT_EQ(got, typed);
     near_free(buf);
 }
 

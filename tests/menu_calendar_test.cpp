@@ -1,11 +1,14 @@
 // Calendar rules, the monthly extract, the month calendar's colours and the
 // memo table rows.
+#include <cerrno>
 #include <string>
+#include <sys/stat.h>
 
 #include "core/state.h"
 #include "calendar/calendar.h"
 #include "menu_fixture.h"
 #include "screen/datetime.h"
+#include "dos/fault.h"
 
 using menutest::MenuMachine;
 
@@ -120,4 +123,59 @@ TEST_F(Calendar, SameDayNamedTwiceLastMarkWins) {
     EXPECT_EQ(text_at(41, 6, 10), " 6 meeting");
     EXPECT_EQ(colour_at(44, 6), 5);
     EXPECT_EQ(text_at(41, 7, 2), "  ");  // past the end: blank
+}
+
+// A failing disk while the month's extract is written (a full disk, a
+// refusal, an I/O error, a failing rename): afterwards TMP.DAT is this
+// month's whole extract, or there is none (the calendar then shows no
+// marks); never a part of it, nor an older month's extract that a
+// calendar opened earlier left. The next build, on a sound disk, works.
+TEST_F(Calendar, FailingDiskLeavesTheExtractWholeOrAbsent) {
+    using pc98::DosOp;
+    std::string cale = "2026/10/02$october\r\n";
+    for (int d = 1; d <= 28; d++)
+        cale += "2026/11/" + std::string(d < 10 ? "0" : "") + std::to_string(d) + "&memo number " +
+                std::to_string(d) + " of the month\r\n";
+    write_file("CALE.DAT", cale);
+    std::string whole;
+    for (int d = 1; d <= 28; d++)
+        whole += std::string(d < 10 ? "0" : "") + std::to_string(d) + "&memo number " + std::to_string(d) +
+                 " of the month\r\n";
+    auto extract = [&]() -> std::string {
+        FILE* f = std::fopen((dir + "/TMP.DAT").c_str(), "rb");
+        if (!f) return "<none>";
+        std::string s;
+        int c;
+        while ((c = std::fgetc(f)) != EOF) s += (char)c;
+        std::fclose(f);
+        return s;
+    };
+    struct { DosOp op; const char* name; int err; const char* why; } cases[] = {
+        {DosOp::Write, "TMP.$$$", ENOSPC, "full disk while the lines go out"},
+        {DosOp::Write, "TMP.$$$", EIO, "I/O error on write"},
+        {DosOp::Create, "TMP.$$$", EACCES, "the temporary file cannot be made"},
+        {DosOp::Create, "TMP.$$$", ENOSPC, "no room for a new file"},
+        {DosOp::Rename, "TMP.$$$", EACCES, "the commit's last rename fails"},
+        {DosOp::Rename, "TMP.$$$", EIO, "the commit's last rename fails with an I/O error"},
+        {DosOp::Rename, "TMP.DAT", EIO, "the rename to the backup fails"},
+        {DosOp::Delete, "TMP.BAK", EACCES, "the old backup cannot be deleted"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        pc98::dos_fault_clear();
+        sim_time(2026, 10, 10, 9, 0, 0);  // a calendar opened in October ...
+        memo_extract_build();
+        ASSERT_EQ(extract(), "02$october\r\n");
+        memo_extract_build();             // ... twice, so that a backup is there
+        sim_time(2026, 11, 10, 9, 0, 0);  // ... then in November, on a failing disk
+        pc98::dos_fault_set(c.op, c.name, c.err);
+        memo_extract_build();
+        pc98::dos_fault_clear();
+        std::string now = extract();
+        EXPECT_TRUE(now == whole || now == "<none>") << now;
+        struct stat st;
+        EXPECT_NE(stat((dir + "/TMP.$$$").c_str(), &st), 0) << "the temporary file is left";
+        memo_extract_build();
+        EXPECT_EQ(extract(), whole) << "the next build";
+    }
 }

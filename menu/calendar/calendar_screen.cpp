@@ -22,6 +22,7 @@ const char TEXT_WORKDAY[] = "\x8fo\x8b\xce\x93\xfa";          // 出勤日
 static const char MEMO_TITLE[] =
     "<<%d\x94N%d\x8c\x8e \x83\x81\x83\x82\x97\x9a\x97\xf0\x95\\>>";  // <<%d年%d月 メモ履歴表>>
 static const char EXTRACT[] = "TMP.DAT";
+static const char EXTRACT_TMP[] = "TMP.$$$";  // the rewrite's temporary file
 
 int cur_year, cur_month, cur_day, cur_weekday;
 int edit_v1, edit_v2, edit_v3;
@@ -53,7 +54,8 @@ void memo_extract_build() {
     snprintf(p1, sizeof p1, "%d/%02d/", cur_year, cur_month);
     snprintf(p2, sizeof p2, "****/%02d/", cur_month);
     tfile_open(cfg.cale_dat, 1, 1);
-    tfile_open(EXTRACT, 2, 2);
+    bool ok = tfile_open(EXTRACT, 2, 2) == 0;
+    int32_t bytes = 0;  // what the extract should hold on the disk
     while (tfile_read(line_buf, 1, sizeof line_buf) == 0) {
         if (!strstr(line_buf, p1) && !strstr(line_buf, p2) && !strstr(line_buf, p3)) continue;
         char out[37] = "";
@@ -63,9 +65,22 @@ void memo_extract_build() {
             memcpy(out, line_buf + 8, k);
             out[k] = '\0';
         }
-        tfile_write(out, 2);
+        if (ok && tfile_write(out, 2) != 0) ok = false;
+        bytes += (int32_t)strlen(out) + 2;  // CR LF on the disk
     }
-    tfile_close_all(0);
+    tfile_close(0, 1);
+    // The size on the disk shows a write that the stream's buffer hid.
+    if (ok && tfile_size(2) != bytes) ok = false;
+    if (!ok) tfile_close(2, 2);
+    if (!ok || tfile_close(0, 2) != 0) {
+        // An extract that could not be written whole is none: the calendar
+        // shows no marks rather than a part of them, or the marks of the
+        // month an earlier extract was made for.
+        crt::chmod(EXTRACT, crt::MODE_READ | crt::MODE_WRITE);
+        crt::remove(EXTRACT);
+        crt::chmod(EXTRACT_TMP, crt::MODE_READ | crt::MODE_WRITE);
+        crt::remove(EXTRACT_TMP);
+    }
 }
 
 void calendar_draw(int col, int row) {

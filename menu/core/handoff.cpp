@@ -415,6 +415,9 @@ int exit_dispatch(int global_entry) {
         remembered_item_write();
         switch (last_key) {
         case KEY_ESC:
+            // With no batch file named the menu never wrote one: there is
+            // nothing to give back, and staying would leave no way out.
+            if (!cfg.bat_file[0]) break;
             if (batch_quit() != 0 && !batch_is_quit_form()) {
                 batch_not_written();
                 return 1;

@@ -120,6 +120,47 @@ static void help_window() {
 
 // ---- M: the mouse cursor chooser ------------------------------------------------------------
 
+static void writable_remove(const char* path) {
+    crt::chmod(path, crt::MODE_READ | crt::MODE_WRITE);
+    crt::remove(path);
+}
+
+// The chosen shape replaces mouse.dat whole or not at all. It is copied
+// beside it first (MOUSE.$$$), then renamed into place as the batch file is
+// committed: mouse.dat to MOUSE.BAK, the copy to mouse.dat (which the DOS
+// does in one step on the host). So a full disk, a failing write or rename,
+// or an end at any moment leaves the old shape or the new one, never a part
+// of one. The copy takes the chosen file's attributes; mouse.dat is the
+// menu's own file and is left writable, so the next choice replaces it.
+static void shape_install(const char* src) {
+    static char dst[150], tmp[150], bak[150];
+    snprintf(dst, sizeof dst, "%smouse.dat", prog_dir);
+    snprintf(tmp, sizeof tmp, "%sMOUSE.$$$", prog_dir);
+    snprintf(bak, sizeof bak, "%sMOUSE.BAK", prog_dir);
+    writable_remove(tmp);
+    if (file_copy(src, tmp) != 1) {
+        writable_remove(tmp);  // the copy removes its own part; a kill's part from before too
+        return;
+    }
+    crt::chmod(tmp, crt::MODE_READ | crt::MODE_WRITE);
+    crt::FILE* old = crt::fopen(dst, "r");
+    if (old) {
+        crt::fclose(old);
+        crt::chmod(dst, crt::MODE_READ | crt::MODE_WRITE);
+        writable_remove(bak);
+        if (crt::rename(dst, bak) != 0) {  // the old shape stays
+            writable_remove(tmp);
+            return;
+        }
+    }
+    if (crt::rename(tmp, dst) != 0) {
+        if (old) crt::rename(bak, dst);  // the old shape back
+        writable_remove(tmp);
+        return;
+    }
+    writable_remove(bak);
+}
+
 // 1: a shape was chosen and copied to mouse.dat; 0: cancelled.
 static int cursor_choose() {
     arrow_down_draw(8, 3, 6, 10, 12, 14);
@@ -154,16 +195,9 @@ static int cursor_choose() {
     if (r >= 1 && r <= n) {
         char base[9];
         mid_copy(base, labels[r - 1], 2, 8);
-        static char src[150], dst[150];
+        static char src[150];
         snprintf(src, sizeof src, "%s%s.MOT", prog_dir, base);
-        snprintf(dst, sizeof dst, "%smouse.dat", prog_dir);
-        // The copy takes the chosen file's attributes; a read-only shape file
-        // would leave mouse.dat read-only and every later choice would fail
-        // to replace it. mouse.dat is the menu's own file: writable before
-        // the copy, so a read-only one is replaced, and after it.
-        crt::chmod(dst, crt::MODE_READ | crt::MODE_WRITE);
-        file_copy(src, dst);
-        crt::chmod(dst, crt::MODE_READ | crt::MODE_WRITE);
+        shape_install(src);
         chosen = 1;
     }
     arrow_down_draw(8, 3, 6, 10, 6, 14);

@@ -179,7 +179,8 @@ void run_host_shell(const std::string& line, const Redirection& r) {
     if (!hr.apply(r)) return;
     std::string host_line = sjis_to_utf8(line);
     hr.io.dos_env = &sh.env;  // what SET made is the host program's too
-    int code = host_run({"/bin/sh", "-c", host_line}, host_cwd(), hr.io);
+    // "--": a line that starts with a dash is still the command, not an option.
+    int code = host_run({"/bin/sh", "-c", "--", host_line}, host_cwd(), hr.io);
     hr.undo();
     if (code < 0) { errmsg("Cannot start the host shell"); return; }
     set_errorlevel(code);

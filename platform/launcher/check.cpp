@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
 #include <strings.h>
@@ -382,6 +383,12 @@ std::string two_digits(int n) {
     return b;
 }
 
+// Key N (1-30) as the keyboard has it: f.1-f.10, then with SHIFT, then CTRL.
+std::string key_name(int n) {
+    const char* shift[] = {"", "SHIFT+", "CTRL+"};
+    return std::string(shift[(n - 1) / 10]) + "f." + std::to_string((n - 1) % 10 + 1);
+}
+
 void check_fkey_file(Checker& c, const Text& t) {
     const auto& L = t.lines;
     int funcs = 0, last_func = -1;
@@ -407,7 +414,7 @@ void check_fkey_file(Checker& c, const Text& t) {
                                  "and every key after it moves by one");
             continue;
         }
-        if (s.size() > 6 && isdigit((unsigned char)s[4]) && isdigit((unsigned char)s[5])) {
+        if (s.size() >= 6 && isdigit((unsigned char)s[4]) && isdigit((unsigned char)s[5])) {
             int n = (s[4] - '0') * 10 + (s[5] - '0');
             if (n != funcs)
                 c.problem(t.dos, ln, "FUNC" + s.substr(4, 2) + " is FUNC line " + std::to_string(funcs) +
@@ -416,6 +423,16 @@ void check_fkey_file(Checker& c, const Text& t) {
         }
         std::string label = s.size() > 7 ? s.substr(7) : "";
         if (i == end_marker) {
+            // Up to key 30 the end marker is a key on the screen all the
+            // same: its label shows, and pressing it runs nothing. (With
+            // commands after it, it is no end marker; that is said below.)
+            bool ends = true;
+            for (size_t j = i + 1; j < L.size(); j++) ends = ends && blank(L[j]);
+            if (ends && funcs <= 30 && !blank(label))
+                c.problem(t.dos, ln, "the last FUNC line ends the keys but is key " + std::to_string(funcs) +
+                                         " all the same: its label " + quote(label.substr(0, 10)) + " shows on " +
+                                         key_name(funcs) + ", which does nothing (leave the label out: 'FUNC" +
+                                         two_digits(funcs) + "')");
         } else if (label.size() > 10) {
             c.problem(t.dos, ln, "the label " + quote(label) + " is " + std::to_string(label.size()) +
                                      " bytes: the menu keeps 10, and its box holds 6");
@@ -427,7 +444,7 @@ void check_fkey_file(Checker& c, const Text& t) {
     if (funcs > 0 && funcs <= 31 && commands_after_last)
         c.problem(t.dos, last_func,
                   "the last FUNC line only ends the key before it: its commands never run (add an end-marker line "
-                  "such as 'FUNC" + two_digits(funcs + 1) + " end')");
+                  "such as 'FUNC" + two_digits(funcs + 1) + (funcs + 1 <= 30 ? "'" : " end'") + ")");
     if (funcs == 0) {
         for (size_t i = 0; i < L.size(); i++)
             if (!blank(L[i])) {
@@ -703,8 +720,18 @@ int check_drive(const std::string& dir, const std::vector<std::pair<char, std::s
         cfg_path = t.dos;
     }
 
-    if (!c.locate("C:\\TMP", p, why) && !(p.exists && p.is_dir))
+    if (!c.locate("C:\\TMP", p, why) && !(p.exists && p.is_dir)) {
         c.problem("C:\\TMP", 1, "the work directory (TMP) is missing: the menu makes its work files there");
+    } else {
+        // The menu compiles its files into TMP at every start; on a full
+        // drive they come out empty and so does the menu.
+        struct statvfs fs;
+        const uint64_t need = 64 * 1024;
+        if (statvfs(p.host.c_str(), &fs) == 0 && (uint64_t)fs.f_bavail * fs.f_frsize < need)
+            c.problem("C:\\TMP", 1, "the drive has only " + std::to_string((uint64_t)fs.f_bavail * fs.f_frsize) +
+                                        " bytes free: the menu cannot write its work files there and comes up "
+                                        "empty (free some space)");
+    }
 
     int items = -1;
     if (have_cfg) {

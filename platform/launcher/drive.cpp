@@ -66,7 +66,7 @@ const NewFile NEW_FILES[] = {
      "FUNC02 LS\n"
      "ls -l\n"
      "PAUSE\n"
-     "FUNC03 end marker\n"},
+     "FUNC03\n"},
     {"MENU/CALE.DAT", ""},
     {"MENU/30EXE.DAT", "SHUTTER\nDASUK\n\n"},
     {"MENU/QK.def", "; Settings shared by PELMO, SHUTTER and DASUK\nTITLE_COLOR 5\nWIN_TITLE   6\nGUIDE_MES   7\n"},

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iconv.h>
+#include <langinfo.h>
+#include <clocale>
 #include <string>
 
 #include "launcher/launcher.h"
@@ -146,6 +149,34 @@ void options_help() {
         "128 + the signal when a signal ended the session; 2 when drive C: is in use\n"
         "by another session.\n",
         stdout);
+}
+
+// Text typed in the user's terminal (its locale's codeset) in the DOS's
+// Shift-JIS; false when a character has no Shift-JIS form.
+static bool to_dos_text(const std::string& in, std::string& out) {
+    out.clear();
+    bool ascii = true;
+    for (char c : in) ascii &= (unsigned char)c < 0x80;
+    if (ascii) { out = in; return true; }
+    setlocale(LC_CTYPE, "");
+    const char* cs = nl_langinfo(CODESET);
+    if (!cs || !*cs || !strcmp(cs, "ANSI_X3.4-1968")) cs = "UTF-8";  // the C locale: take UTF-8
+    iconv_t cd = iconv_open("CP932", cs);
+    if (cd == (iconv_t)-1) { out = in; return true; }
+    char buf[1024];
+    char* ip = (char*)in.data();
+    size_t il = in.size();
+    bool ok = true;
+    while (il > 0) {
+        char* op = buf;
+        size_t ol = sizeof buf;
+        size_t r = iconv(cd, &ip, &il, &op, &ol);
+        out.append(buf, (size_t)(op - buf));
+        if (r != (size_t)-1) break;
+        if (errno != E2BIG) { ok = false; break; }
+    }
+    iconv_close(cd);
+    return ok;
 }
 
 static bool bad(const char* fmt, const char* a = "", const char* b = "") {
@@ -293,6 +324,10 @@ bool options_parse(int argc, char** argv, Options& o) {
     for (; i < argc; i++) {
         std::string a = argv[i];
         if (a == "-h") a = "--help";
+        // A word of one dash is no option of pc98's, and no DOS command
+        // starts with one: taking it as the command line would hand it to
+        // the host shell as an option of its own.
+        if (a.size() >= 2 && a[0] == '-' && a[1] != '-') return bad("unknown option '%s'", a.c_str());
         if (o.menu && (a.size() < 2 || a[0] != '-' || a[1] != '-')) {
             // pc98 menu takes the drive's directory among its options.
             if (!o.menu_dir.empty()) return bad("pc98 menu takes one directory, not also '%s'", a.c_str());
@@ -334,7 +369,9 @@ bool options_parse(int argc, char** argv, Options& o) {
             if (!need()) return false;
             size_t e = val.find('=');
             if (e == std::string::npos || e == 0) return bad("--env needs NAME=VALUE, not '%s'", val.c_str());
-            o.env.push_back(val);
+            std::string dos;
+            if (!to_dos_text(val, dos)) return bad("--env %s: a character that DOS (Shift-JIS) cannot hold", val.c_str());
+            o.env.push_back(dos);
         } else if (name == "--clock") {
             if (!need()) return false;
             o.clock_given = true;
@@ -389,7 +426,10 @@ bool options_parse(int argc, char** argv, Options& o) {
             if (j > i) o.line += ' ';
             o.line += argv[j];
         }
-        if (o.line.size() > 126) return bad("the command line is longer than DOS allows (126 characters)");
+        std::string dos;
+        if (!to_dos_text(o.line, dos)) return bad("the command line has a character that DOS (Shift-JIS) cannot hold");
+        o.line = dos;
+        if (o.line.size() > 126) return bad("the command line is longer than DOS allows (126 bytes)");
     }
     if (!o.script.empty()) {
         if (o.display == Display::Auto) o.display = Display::None;

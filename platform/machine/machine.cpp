@@ -364,7 +364,14 @@ void machine_idle() {
             sim_limit_wait(m, seq, m.input.held_polls, DRIVER_HELD | DRIVER_POLLS);  // held: the poll still counts
         } else {
             driver_news(m, DRIVER_POLLS);
-            clock_advance_us(1000);
+            // A millisecond on, but never past the limit: a poll waits for
+            // input there (above), never for time. Held in a timed wait at
+            // the limit it would not look at the keyboard again, and a
+            // driver that types (and waits for room in the key buffer)
+            // without raising the limit would wait for it for ever.
+            int64_t step = 1000;
+            if (lim && irq_enabled()) step = std::min<int64_t>(step, lim - clock_now_us());
+            if (step > 0) __atomic_add_fetch(&m.clock.sim_us, step, __ATOMIC_SEQ_CST);
         }
         return;
     }

@@ -119,7 +119,7 @@ case_ "UTF-8 menu file" 'iconv -f CP932 -t UTF-8 "$D/MENU/MENU.DAT" > "$WORK/x";
 C:\MENU\MENU.DAT:1: the file is UTF-8: the programs read Shift-JIS (convert with: iconv -f UTF-8 -t CP932)
 1 problem found
 X
-case_ "not Shift-JIS" 'printf "FUNC01 \377\377\r\ndate\r\nFUNC02 end\r\n" > "$D/MENU/FKEY.DAT"' <<'X'
+case_ "not Shift-JIS" 'printf "FUNC01 \377\377\r\ndate\r\nFUNC02\r\n" > "$D/MENU/FKEY.DAT"' <<'X'
 C:\MENU\FKEY.DAT:1: not valid Shift-JIS (byte FFh at column 8)
 1 problem found
 X
@@ -196,8 +196,15 @@ C:\MENU\FKEY.DAT:7: FUNC03 is FUNC line 4: the keys go by the order of the FUNC 
 3 problems found
 X
 case_ "no FUNC end marker" 'edit MENU/FKEY.DAT "7d"' <<'X'
-C:\MENU\FKEY.DAT:4: the last FUNC line only ends the key before it: its commands never run (add an end-marker line such as 'FUNC03 end')
+C:\MENU\FKEY.DAT:4: the last FUNC line only ends the key before it: its commands never run (add an end-marker line such as 'FUNC03')
 1 problem found
+X
+case_ "end marker with a label" 'edit MENU/FKEY.DAT "7s/.*/FUNC03 end of the keys/"' <<'X'
+C:\MENU\FKEY.DAT:7: the last FUNC line ends the keys but is key 3 all the same: its label 'end of the' shows on f.3, which does nothing (leave the label out: 'FUNC03')
+1 problem found
+X
+case_ "end marker of thirty keys" 'for n in $(seq 1 30); do printf "FUNC%02d K%d\r\nVER\r\n" $n $n; done > "$D/MENU/FKEY.DAT"; printf "FUNC31 end\r\n" >> "$D/MENU/FKEY.DAT"' <<'X'
+no problems found
 X
 case_ "more than 31 FUNC lines" 'for n in $(seq 1 32); do printf "FUNC%02d K%d\r\nVER\r\n" $n $n; done > "$D/MENU/FKEY.DAT"' <<'X'
 C:\MENU\FKEY.DAT:63: more than 31 FUNC lines: the keys end at 30 (CTRL+f.10) and the 31st FUNC line ends them; this one and those after it are never used
@@ -289,4 +296,12 @@ printf 'wait idle\nexpect page 1/1\nkey ESC\nwait idle\nkey Y\nwait exit\nexpect
 "$PC98" menu --display none --script "$WORK/script" "$D" 2> "$WORK/err" || fail "pc98 menu ended with $? ($(cat "$WORK/err"))"
 grep -q '^C:\\MENU\\MENU.DAT:1: the title does not start with a full-width space' "$WORK/err" || fail "pc98 menu did not show the problem: $(cat "$WORK/err")"
 grep -q "1 problem in the menu drive" "$WORK/err" || fail "pc98 menu did not count: $(cat "$WORK/err")"
+# A configuration that names no batch file (empty here) leaves the menu
+# nothing to write back: ESC and Y still end it, instead of a menu that
+# cannot be left.
+D=$WORK/nocfg; cp -a "$WORK/tpl" "$D"; : > "$D/MENU/PELMO.cfg"
+printf 'wait idle\nexpect PELMO Works\nkey ESC\nwait idle\nkey Y\nwait exit\nexpect-exit 0\n' > "$WORK/quit"
+"$PC98" menu --display none --script "$WORK/quit" --timeout 10 "$D" 2> "$WORK/err" ||
+    fail "a menu without a batch file did not quit: $? ($(tail -1 "$WORK/err"))"
+[ "$(unix "$D/MENU.BAT")" = "$(printf '@echo off\nPELMO.EXE')" ] || fail "MENU.BAT changed: $(cat "$D/MENU.BAT")"
 echo "ok ($cases drives)"

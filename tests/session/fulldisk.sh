@@ -60,4 +60,8 @@ EOF
 [ "$(unix "$C/MENU.BAT")" = "$(printf '@echo off\nPELMO.EXE')" ] || fail "MENU.BAT: $(unix "$C/MENU.BAT")"
 [ "$(grep -c FILLING "$WORK/out" || true)" -le 1 ] || fail "the entry ran again"
 df -k "$C" | tail -1 | awk '{ if ($4 > 8) exit 1 }' || fail "the disk was not full: $(df -k "$C" | tail -1)"
+# pc98 check says why a menu on a full drive comes up empty.
+mkdir -p "$C/TMP" 2>/dev/null || true
+out=$("$PC98" check "$C" 2>&1) && fail "check found nothing on a full drive"
+printf '%s\n' "$out" | grep -q '^C:.TMP:1: the drive has only [0-9]* bytes free' || fail "check said: $out"
 echo ok

@@ -91,4 +91,9 @@ cp "$WORK/menu.dat" "$WORK/user/mymenu/MENU/MENU.DAT"
 printf 'wait idle\nexpect page 1/1\nkey ESC\nwait idle\nkey Y\nwait exit\nexpect-exit 0\n' > "$WORK/quit"
 cmd=$(printf '%s\n' "$line" | sed "s|^build/pc98|\"\$PC98\" --display none --script \"\$WORK/quit\"|")
 (cd "$WORK/user" && eval "$cmd") || fail "the by-hand line failed: $cmd"
+# And the man page's (its text writes a backslash as \e, its drive is ~/mymenu).
+line=$(grep '^\$ pc98 --drive C=' "$DOCS/pc98.1.txt" | sed 's/^\$ pc98//; s/\\e/\\/g')
+[ -n "$line" ] || fail "the man page has no by-hand menu line"
+cmd="\"\$PC98\" --display none --script \"\$WORK/quit\" --timeout 10 $line"
+(HOME=$WORK/user && cd "$WORK" && eval "$cmd") || fail "the man page's by-hand line failed: $cmd"
 echo ok

@@ -37,4 +37,7 @@ rc=0; run -- SAY /E:42 done || rc=$?
 [ "$rc" = 42 ] || fail "exit code $rc, not 42"
 rc=0; run -- 'sh -c "exit 9"' || rc=$?
 [ "$rc" = 9 ] || fail "host exit code $rc, not 9"
+# A line that starts with a dash is the shell's command, not its option.
+rc=0; run -- '-no-such-command' > "$WORK/out" 2>&1 || rc=$?
+[ "$rc" = 127 ] && grep -q -- '-no-such-command: not found' "$WORK/out" || fail "a dash line: exit $rc, $(cat "$WORK/out")"
 echo ok

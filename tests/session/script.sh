@@ -73,6 +73,11 @@ printf 'wait idle\n\nfrobnicate 3\nkey NOSUCHKEY\n' > "$WORK/bad"
 expect_rc 2 'bad:3: unknown step' --script "$WORK/bad"
 grep -q 'bad:4: unknown key' "$WORK/err" || fail "second bad line not reported"
 expect_rc 2 "unknown option '--bogus'" --bogus
+# A short option is no command line (it would reach the host shell as one).
+expect_rc 2 "unknown option '-v'" -v
+expect_rc 2 "unknown option '-x'" --timeout 5 -x
+rc=0; "$PC98" menu -x "$WORK/c" 2> "$WORK/err" || rc=$?
+[ "$rc" = 2 ] && grep -q "unknown option '-x'" "$WORK/err" || fail "pc98 menu -x: exit $rc, $(cat "$WORK/err")"
 expect_rc 2 'unknown processor' --machine cpu=999
 expect_rc 2 'sim=YYYY' --clock sim=2030-02-30T00:00:00
 

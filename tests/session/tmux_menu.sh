@@ -105,7 +105,10 @@ wait_for 'page 1/2'
 # not taken by the redraw before it.
 clock_moves
 # A click on the label of f.9 runs its commands: they hand over through the
-# batch file and the menu comes back after PAUSE.
+# batch file and the menu comes back after PAUSE. The labels come back with
+# the first pass that finds no key after the memo table; the click must find
+# them there.
+wait_for 'DIR +DATE +DF'
 click 65 25
 wait_for 'mouse-ran-f9'
 wait_for 'Press any key'
