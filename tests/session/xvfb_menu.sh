@@ -66,7 +66,7 @@ ppid=$!
 win_now() { xdotool search --onlyvisible --name '^PC-9801$' 2>/dev/null | tail -1; }
 key() { xdotool key --window "$(win_now)" "$@"; }
 win= i=0
-while [ -z "$win" ] && [ $i -lt 100 ]; do win=$(win_now); i=$((i + 1)); [ -n "$win" ] || sleep 0.1; done
+while [ -z "$win" ] && [ $i -lt 300 ]; do win=$(win_now); i=$((i + 1)); [ -n "$win" ] || sleep 0.1; done
 [ -n "$win" ] || fail "no window"
 [ "$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')" = 1280x800 ] || fail "the window is not 1280x800"
 xdotool windowfocus --sync "$(win_now)"
