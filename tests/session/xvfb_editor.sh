@@ -34,9 +34,14 @@ until_() {
         t=$((t + 1)); [ $t -lt 150 ] || { cat "$WORK/out.log" >&2; fail "timed out: $2"; }; sleep 0.1
     done
 }
-sleep 1
-xdotool key --window "$win" Tab
-until_ '[ -s "$WORK/editor.log" ]' "the editor did not start"
+# TAB until the editor starts: a key that comes while the menu is still
+# starting is taken by its start-up (the key buffer is emptied there).
+t=0
+while [ ! -s "$WORK/editor.log" ]; do
+    t=$((t + 1)); [ $t -lt 30 ] || { cat "$WORK/out.log" >&2; fail "the editor did not start"; }
+    xdotool key --window "$win" Tab
+    sleep 1
+done
 sleep 1
 xdotool type --window "$win" --delay 30 ":w! $WORK/copy.txt"
 xdotool key --window "$win" Return
