@@ -5,12 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 DOS=$(dirname "$PC98")/dos
 mkdir -p "$WORK/c/MENU" "$WORK/c/TMP"
-ln -s "$DOS/PELMO.EXE" "$WORK/c/MENU/PELMO.EXE"
-dosfile "$WORK/c/MENU.BAT" "@echo off" "PELMO.EXE"
-dosfile "$WORK/c/MENU/PELMO.cfg" \
-  "bat_file:C:\\MENU.BAT" "menu_dat:C:\\MENU\\MENU.DAT" "func_dat:C:\\MENU\\FKEY.DAT" \
-  "cale_dat:C:\\MENU\\CALE.DAT" "menu_mem:C:\\MENU\\MENU.MEM" "1menu_no:1" \
-  "shutter_:SHUTTER" "30exedat:C:\\MENU\\30EXE.DAT"
+menu_drive "$WORK/c" 1
 dosfile "$WORK/c/MENU/MENU.DAT" "TITLE CN one" "SUBMENU WT first" "ECHO first" "TITLE CN end" "SUBMENU WT end"
 dosfile "$WORK/c/MENU/FKEY.DAT" "FUNC01 ONE" "ECHO F1" "FUNC"
 dosfile "$WORK/c/MENU/30EXE.DAT" ""

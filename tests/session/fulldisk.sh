@@ -13,17 +13,7 @@ fi
 trap 'umount "$WORK/mnt" 2>/dev/null; rm -rf "$WORK"' EXIT
 C=$WORK/mnt
 mkdir -p "$C/MENU" "$WORK/d"
-ln -s "$DOS/PELMO.EXE" "$C/MENU/PELMO.EXE"
-dosfile "$C/MENU.BAT" "@echo off" "PELMO.EXE"
-dosfile "$C/MENU/PELMO.cfg" \
-  "bat_file:C:\\MENU.BAT" \
-  "menu_dat:C:\\MENU\\MENU.DAT" \
-  "func_dat:C:\\MENU\\FKEY.DAT" \
-  "cale_dat:C:\\MENU\\CALE.DAT" \
-  "menu_mem:C:\\MENU\\MENU.MEM" \
-  "1menu_no:2" \
-  "shutter_:SHUTTER" \
-  "30exedat:C:\\MENU\\30EXE.DAT"
+menu_drive "$C" 2
 dosfile "$C/MENU/MENU.DAT" \
   "TITLE CN one" \
   "SUBMENU WT fill the disk" \

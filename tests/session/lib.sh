@@ -24,3 +24,19 @@ run() {
 
 # unix FILE: the file's text without CRs.
 unix() { tr -d '\r' < "$1"; }
+
+# menu_drive DIR [ITEMS [SAVER]]: a menu drive laid out as a user installs
+# one: MENU.BAT running PELMO.EXE, MENU\PELMO.EXE a link to the built one,
+# a PELMO.cfg naming MENU.DAT, FKEY.DAT, CALE.DAT, MENU.MEM and 30EXE.DAT in
+# C:\MENU (ITEMS items on the first page, default 2; SAVER the screen saver's
+# command line, default SHUTTER), and the work directory TMP. The menu files
+# themselves are the test's.
+menu_drive() {
+    mkdir -p "$1/MENU" "$1/TMP"
+    ln -sf "$(dirname "$PC98")/dos/PELMO.EXE" "$1/MENU/PELMO.EXE"
+    dosfile "$1/MENU.BAT" "@echo off" "PELMO.EXE"
+    dosfile "$1/MENU/PELMO.cfg" \
+      "bat_file:C:\\MENU.BAT" "menu_dat:C:\\MENU\\MENU.DAT" "func_dat:C:\\MENU\\FKEY.DAT" \
+      "cale_dat:C:\\MENU\\CALE.DAT" "menu_mem:C:\\MENU\\MENU.MEM" "1menu_no:${2:-2}" \
+      "shutter_:${3:-SHUTTER}" "30exedat:C:\\MENU\\30EXE.DAT"
+}

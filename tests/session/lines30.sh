@@ -8,12 +8,7 @@
 DOS=$(dirname "$PC98")/dos
 OUT=${SESSION_OUT:-$WORK/out}
 mkdir -p "$OUT" "$WORK/c/MENU" "$WORK/c/TMP"
-ln -s "$DOS/PELMO.EXE" "$WORK/c/MENU/PELMO.EXE"
-dosfile "$WORK/c/MENU.BAT" "@echo off" "PELMO.EXE"
-dosfile "$WORK/c/MENU/PELMO.cfg" \
-  "bat_file:C:\\MENU.BAT" "menu_dat:C:\\MENU\\MENU.DAT" "func_dat:C:\\MENU\\FKEY.DAT" \
-  "cale_dat:C:\\MENU\\CALE.DAT" "menu_mem:C:\\MENU\\MENU.MEM" "1menu_no:2" \
-  "shutter_:SHUTTER" "30exedat:C:\\MENU\\30EXE.DAT"
+menu_drive "$WORK/c" 2
 dosfile "$WORK/c/MENU/MENU.DAT" \
   "TITLE CN one" \
   "SUBMENU WT unlisted" "T:\\SAY.EXE UNLISTED RAN" "PAUSE" \

@@ -6,12 +6,7 @@
 DOS=$(dirname "$PC98")/dos
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 mkdir -p "$WORK/c/MENU" "$WORK/c/TMP"
-ln -s "$DOS/PELMO.EXE" "$WORK/c/MENU/PELMO.EXE"
-dosfile "$WORK/c/MENU.BAT" "@echo off" "PELMO.EXE"
-dosfile "$WORK/c/MENU/PELMO.cfg" \
-  "bat_file:C:\\MENU.BAT" "menu_dat:C:\\MENU\\MENU.DAT" "func_dat:C:\\MENU\\FKEY.DAT" \
-  "cale_dat:C:\\MENU\\CALE.DAT" "menu_mem:C:\\MENU\\MENU.MEM" "1menu_no:2" \
-  "shutter_:SHUTTER" "30exedat:C:\\MENU\\30EXE.DAT"
+menu_drive "$WORK/c" 2
 dosfile "$WORK/c/MENU/MENU.DAT" "TITLE CN one" "SUBMENU WT a" "ECHO a" "TITLE CN end" "SUBMENU WT end"
 dosfile "$WORK/c/MENU/FKEY.DAT" "FUNC01 ONE" "ECHO F1" "FUNC"
 : > "$WORK/c/MENU/CALE.DAT"

@@ -7,12 +7,7 @@
 . "$(dirname "$0")/lib.sh"
 DOS=$(dirname "$PC98")/dos
 mkdir -p "$WORK/c/MENU" "$WORK/c/TMP"
-ln -s "$DOS/PELMO.EXE" "$WORK/c/MENU/PELMO.EXE"
-dosfile "$WORK/c/MENU.BAT" "@echo off" "PELMO.EXE"
-dosfile "$WORK/c/MENU/PELMO.cfg" \
-  "bat_file:C:\\MENU.BAT" "menu_dat:C:\\MENU\\MENU.DAT" "func_dat:C:\\MENU\\FKEY.DAT" \
-  "cale_dat:C:\\MENU\\CALE.DAT" "menu_mem:C:\\MENU\\MENU.MEM" "1menu_no:2" \
-  "shutter_:ECHO SAVER>>C:\\SAVER.TXT" "30exedat:C:\\MENU\\30EXE.DAT"
+menu_drive "$WORK/c" 2 "ECHO SAVER>>C:\\SAVER.TXT"
 dosfile "$WORK/c/MENU/MENU.DAT" \
   "TITLE CN one" "SUBMENU WT first" "ECHO 1-1>>C:\\CHOSEN.TXT" "SUBMENU WT second" "ECHO 1-2>>C:\\CHOSEN.TXT" \
   "TITLE CN two" "SUBMENU WT third" "ECHO 2-1>>C:\\CHOSEN.TXT" \

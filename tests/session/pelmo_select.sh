@@ -10,13 +10,8 @@ DOS=$(dirname "$PC98")/dos
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 OUT=${SESSION_OUT:-$WORK/out}
 mkdir -p "$OUT" "$WORK/c/MENU" "$WORK/c/TMP"
-ln -s "$DOS/PELMO.EXE" "$WORK/c/MENU/PELMO.EXE"
 cp "$SRC/demo/MENU/mouse.dat" "$SRC/demo/MENU/ARROW.MOT" "$SRC/demo/MENU/CROSS.MOT" "$WORK/c/MENU/"
-dosfile "$WORK/c/MENU.BAT" "@echo off" "PELMO.EXE"
-dosfile "$WORK/c/MENU/PELMO.cfg" \
-  "bat_file:C:\\MENU.BAT" "menu_dat:C:\\MENU\\MENU.DAT" "func_dat:C:\\MENU\\FKEY.DAT" \
-  "cale_dat:C:\\MENU\\CALE.DAT" "menu_mem:C:\\MENU\\MENU.MEM" "1menu_no:8" \
-  "shutter_:SHUTTER" "30exedat:C:\\MENU\\30EXE.DAT"
+menu_drive "$WORK/c" 8
 : > "$WORK/c/MENU/CALE.DAT"
 : > "$WORK/c/MENU/30EXE.DAT"
 
