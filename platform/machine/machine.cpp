@@ -326,11 +326,18 @@ void clock_advance_us(int64_t d) {
 }
 
 // A program waits: what it drew is a whole frame, and the front end shows it now.
-static void present_frame(Machine& m) {
+// Shows a changed picture; true when it changed since the program's last
+// idle wait.
+static bool present_frame(Machine& m) {
+    static uint32_t seen = 0;
     uint32_t f = m.video.frame;
-    if (m.session.present_frame.load(std::memory_order_relaxed) == f) return;
-    m.session.present_frame.store(f);
-    display_wake();
+    bool changed = f != seen;
+    seen = f;
+    if (m.session.present_frame.load(std::memory_order_relaxed) != f) {
+        m.session.present_frame.store(f);
+        display_wake();
+    }
+    return changed;
 }
 
 void display_wake() {
@@ -349,9 +356,13 @@ void word_wake(std::atomic<uint32_t>* word) {
     syscall(SYS_futex, (uint32_t*)word, FUTEX_WAKE, 0x7fffffff, nullptr, nullptr, 0);
 }
 
+// How long after its start a program that draws gets its passes at every
+// retrace.
+constexpr int64_t SETTLE_US = 300000;
+
 void machine_idle() {
     Machine& m = machine();
-    present_frame(m);
+    bool drew = present_frame(m);
     if (m.clock.mode == CLOCK_SIM) {
         uint32_t seq = m.input.seq.load();
         int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);
@@ -380,14 +391,18 @@ void machine_idle() {
     // program at once) or a display tick about 60 ms on, just before a
     // vertical retrace (which a polling loop waits for next). A program that
     // polls an idle keyboard then runs about 15 times a second and costs
-    // almost nothing.
+    // almost nothing. A program that drew since its last wait in its first
+    // moments is still building its first screen over the passes of its
+    // loop: it gets its next pass at the next retrace.
     uint32_t seq = m.input.seq.load();
     // A key that came between the program's look at the buffer and the
     // line above woke nobody: with keys in the buffer (count at 0528h) the
     // program goes on at once.
     if (m.low[0x528]) return;
     int64_t now = clock_now_us();
-    int64_t wait = next_vretrace_us(now + 60000) - 300 - now;
+    static const int64_t settling_until = now + SETTLE_US;
+    bool settling = drew && now < settling_until;
+    int64_t wait = next_vretrace_us(now + (settling ? 1000 : 60000)) - 300 - now;
     if (wait < 200) wait = 200;
     if (wait > 80000) wait = 80000;
     struct timespec to = {0, (long)wait * 1000};
