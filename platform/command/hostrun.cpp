@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -18,46 +17,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "dos/codeset.h"
 #include "dos/dos.h"
 #include "machine/machine.h"
 
 namespace pc98 {
 namespace {
-
-// Converts with iconv; an incomplete sequence at the end is left in `rest`
-// for the next call (when rest is given), a byte that does not convert is '?'.
-std::string convert(const char* to, const char* from, const std::string& in, std::string* rest) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == (iconv_t)-1 && !strcmp(from, "CP932")) cd = iconv_open(to, "SHIFT_JIS");
-    if (cd == (iconv_t)-1 && !strcmp(to, "CP932")) cd = iconv_open("SHIFT_JIS", from);
-    if (cd == (iconv_t)-1) return in;
-    std::string out;
-    char buf[4096];
-    char* ip = (char*)in.data();
-    size_t il = in.size();
-    while (il > 0) {
-        char* op = buf;
-        size_t ol = sizeof buf;
-        size_t r = iconv(cd, &ip, &il, &op, &ol);
-        out.append(buf, (size_t)(op - buf));
-        if (r != (size_t)-1) break;
-        if (errno == E2BIG) continue;
-        if (errno == EINVAL && rest) { rest->assign(ip, il); il = 0; break; }
-        // Not convertible (or incomplete at the very end): one '?' for the
-        // byte, then go on after it.
-        out += '?';
-        ip++, il--;
-        // Skip the continuation bytes of a broken UTF-8 sequence.
-        if (!strcmp(from, "UTF-8"))
-            while (il > 0 && ((unsigned char)*ip & 0xC0) == 0x80) ip++, il--;
-    }
-    char* op = buf;
-    size_t ol = sizeof buf;
-    iconv(cd, nullptr, nullptr, &op, &ol);
-    out.append(buf, (size_t)(op - buf));
-    iconv_close(cd);
-    return out;
-}
 
 // Host text to the DOS console: Shift-JIS, LF as CR LF.
 struct ConsoleSink {
@@ -69,7 +34,7 @@ struct ConsoleSink {
     void put(const char* p, size_t n) {
         std::string in = pending + std::string(p, n);
         pending.clear();
-        std::string s = convert("CP932", "UTF-8", in, &pending);
+        std::string s = codeset_convert_lenient("CP932", "UTF-8", in, &pending);
         std::string o;
         o.reserve(s.size() + 16);
         for (char c : s) {
@@ -398,8 +363,8 @@ int run_captured(const std::vector<std::string>& argv, const std::string& cwd, c
     _exit(127);
 }
 
-std::string sjis_to_utf8(const std::string& s) { return convert("UTF-8", "CP932", s, nullptr); }
-std::string utf8_to_sjis(const std::string& s) { return convert("CP932", "UTF-8", s, nullptr); }
+std::string sjis_to_utf8(const std::string& s) { return codeset_convert_lenient("UTF-8", "CP932", s); }
+std::string utf8_to_sjis(const std::string& s) { return codeset_convert_lenient("CP932", "UTF-8", s); }
 
 std::string host_cwd() {
     std::string h = dos_host_path(dos_cwd_string().c_str());

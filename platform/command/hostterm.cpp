@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -22,6 +21,7 @@
 #include <vterm.h>
 
 #include "bios/keyboard.h"
+#include "dos/codeset.h"
 #include "dos/dos.h"
 #include "machine/graphic_chars.h"
 #include "machine/machine.h"
@@ -41,33 +41,10 @@ std::string sjis_of(uint32_t ch) {
     static std::unordered_map<uint32_t, std::string> cache;
     auto it = cache.find(ch);
     if (it != cache.end()) return it->second;
-    static iconv_t cd = iconv_open("CP932", "UTF-32LE");
+    const char in[4] = {(char)ch, (char)(ch >> 8), (char)(ch >> 16), (char)(ch >> 24)};
     std::string out;
-    if (cd != (iconv_t)-1) {
-        uint8_t in[4] = {(uint8_t)ch, (uint8_t)(ch >> 8), (uint8_t)(ch >> 16), (uint8_t)(ch >> 24)};
-        char buf[8];
-        char* ip = (char*)in;
-        char* op = buf;
-        size_t il = 4, ol = sizeof buf;
-        if (iconv(cd, &ip, &il, &op, &ol) != (size_t)-1) out.assign(buf, (size_t)(op - buf));
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
+    if (!codeset_convert("CP932", "UTF-32LE", std::string(in, 4), out)) out.clear();
     return cache[ch] = out;
-}
-
-// The JIS row and cell of a two-byte Shift-JIS character.
-void sjis_to_jis(uint8_t s1, uint8_t s2, uint8_t& j1, uint8_t& j2) {
-    unsigned c1 = s1, c2 = s2;
-    c1 -= c1 <= 0x9F ? 0x71 : 0xB1;
-    c1 = c1 * 2 + 1;
-    if (c2 > 0x7F) c2 -= 1;
-    if (c2 >= 0x9E) { c2 -= 0x7D; c1 += 1; } else { c2 -= 0x1F; }
-    j1 = (uint8_t)c1, j2 = (uint8_t)c2;
-}
-
-void jis_to_sjis(uint8_t j1, uint8_t j2, uint8_t& s1, uint8_t& s2) {
-    s1 = (uint8_t)((j1 + 1) / 2 + (j1 <= 0x5E ? 0x70 : 0xB0));
-    s2 = (uint8_t)(j1 & 1 ? j2 + (j2 <= 0x5F ? 0x1F : 0x20) : j2 + 0x7E);
 }
 
 // One-cell graphic characters: the ANK codes 81h-9Fh, then the half-width

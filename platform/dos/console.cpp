@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "bios/keyboard.h"
+#include "dos/codeset.h"
 #include "dos/dos_internal.h"
 
 namespace pc98 {
@@ -100,12 +101,8 @@ void put_char(uint16_t code) {
 }
 
 void put_double(uint8_t s1, uint8_t s2) {
-    unsigned c1 = s1, c2 = s2;
-    c1 -= (c1 <= 0x9F) ? 0x71 : 0xB1;
-    c1 = c1 * 2 + 1;
-    if (c2 > 0x7F) c2 -= 1;
-    if (c2 >= 0x9E) { c2 -= 0x7D; c1 += 1; } else { c2 -= 0x1F; }
-    uint8_t j1 = (uint8_t)c1, j2 = (uint8_t)c2;
+    uint8_t j1, j2;
+    sjis_to_jis(s1, s2, j1, j2);
     uint8_t lo = (uint8_t)(j1 - 0x20);
     if (j1 >= 0x29 && j1 <= 0x2B) {  // half-width rows: one cell
         put_char((uint16_t)(lo | (j2 << 8)));

@@ -3,12 +3,12 @@
 // output, converted from Shift-JIS to UTF-8, so that `pc98 --display none --
 // DIR` prints the listing. Escape sequences and control codes other than TAB
 // and LF are left out; the text goes out at the end of each console write.
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "dos/codeset.h"
 #include "dos/dos_internal.h"
 
 namespace pc98 {
@@ -27,26 +27,12 @@ void write_all(const char* p, size_t n) {
     }
 }
 
-// Converts as much of g_pending as forms whole characters; an unconvertible
-// byte becomes "?".
+// Converts as much of g_pending as forms whole characters (a lead byte at
+// the end waits for its second); an unconvertible byte becomes "?".
 std::string take_utf8() {
-    static iconv_t cd = iconv_open("UTF-8", "CP932");
-    std::string out;
-    if (cd == (iconv_t)-1) { out.swap(g_pending); return out; }
-    char buf[1024];
-    char* in = g_pending.data();
-    size_t left = g_pending.size();
-    while (left > 0) {
-        char* o = buf;
-        size_t room = sizeof buf;
-        size_t r = iconv(cd, &in, &left, &o, &room);
-        out.append(buf, (size_t)(o - buf));
-        if (r == (size_t)-1 && errno == E2BIG) continue;
-        if (r == (size_t)-1 && errno == EINVAL) break;        // a lead byte at the end waits
-        if (r == (size_t)-1) { out += '?'; in++; left--; }     // EILSEQ
-    }
-    g_pending.erase(0, g_pending.size() - left);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string rest;
+    std::string out = codeset_convert_lenient("UTF-8", "CP932", g_pending, &rest);
+    g_pending.swap(rest);
     return out;
 }
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <iconv.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dos/codeset.h"
 #include "dos/dos_internal.h"
 
 extern char** environ;
@@ -22,27 +22,6 @@ namespace pc98 {
 namespace {
 
 // Shift-JIS to UTF-8; a byte that does not convert becomes '?'.
-std::string sjis_utf8(const std::string& in) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == (iconv_t)-1) cd = iconv_open("UTF-8", "SHIFT_JIS");
-    if (cd == (iconv_t)-1) return in;
-    std::string out;
-    char buf[4096];
-    char* ip = (char*)in.data();
-    size_t il = in.size();
-    while (il > 0) {
-        char* op = buf;
-        size_t ol = sizeof buf;
-        size_t r = iconv(cd, &ip, &il, &op, &ol);
-        out.append(buf, (size_t)(op - buf));
-        if (r != (size_t)-1) break;
-        if (errno == E2BIG) continue;
-        out += '?';
-        ip++, il--;
-    }
-    iconv_close(cd);
-    return out;
-}
 
 bool lp_in_path(std::string& found) {
     const char* path = getenv("PATH");
@@ -110,7 +89,7 @@ PrintResult dos_print(const std::string& dos_text, std::string* lp_said) {
     std::string t;
     for (size_t i = 0; i < dos_text.size() && dos_text[i] != '\x1a'; i++)  // Ctrl-Z ends the text
         if (!(dos_text[i] == '\r' && i + 1 < dos_text.size() && dos_text[i + 1] == '\n')) t += dos_text[i];
-    std::string text = sjis_utf8(t);
+    std::string text = codeset_convert_lenient("UTF-8", "CP932", t);
     if (!text.empty() && text.back() != '\n') text += '\n';
     if (text.empty()) return PRINT_OK;
     std::string lp;

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dos/codeset.h"
 #include "launcher/launcher.h"
 #include "launcher/layout.h"
 
@@ -84,16 +84,8 @@ const NewFile NEW_FILES[] = {
 // UTF-8 text to Shift-JIS with CR LF; false when a character has no
 // Shift-JIS form.
 bool dos_text(const std::string& utf8, std::string& out) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == (iconv_t)-1) return false;
-    std::string sj(utf8.size() * 2 + 16, '\0');
-    char* in = (char*)utf8.data();
-    size_t inleft = utf8.size(), outleft = sj.size();
-    char* o = &sj[0];
-    bool ok = iconv(cd, &in, &inleft, &o, &outleft) != (size_t)-1 && inleft == 0;
-    iconv_close(cd);
-    if (!ok) return false;
-    sj.resize(sj.size() - outleft);
+    std::string sj;
+    if (!codeset_convert("CP932", "UTF-8", utf8, sj)) return false;
     out.clear();
     for (char c : sj) {
         if (c == '\n') out += '\r';

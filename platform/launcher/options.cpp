@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iconv.h>
 #include <langinfo.h>
 #include <clocale>
 #include <string>
 
+#include "dos/codeset.h"
 #include "launcher/launcher.h"
 
 #ifndef PC98_VERSION
@@ -161,22 +161,10 @@ static bool to_dos_text(const std::string& in, std::string& out) {
     setlocale(LC_CTYPE, "");
     const char* cs = nl_langinfo(CODESET);
     if (!cs || !*cs || !strcmp(cs, "ANSI_X3.4-1968")) cs = "UTF-8";  // the C locale: take UTF-8
-    iconv_t cd = iconv_open("CP932", cs);
-    if (cd == (iconv_t)-1) { out = in; return true; }
-    char buf[1024];
-    char* ip = (char*)in.data();
-    size_t il = in.size();
-    bool ok = true;
-    while (il > 0) {
-        char* op = buf;
-        size_t ol = sizeof buf;
-        size_t r = iconv(cd, &ip, &il, &op, &ol);
-        out.append(buf, (size_t)(op - buf));
-        if (r != (size_t)-1) break;
-        if (errno != E2BIG) { ok = false; break; }
-    }
-    iconv_close(cd);
-    return ok;
+    size_t bad_at;
+    if (codeset_convert("CP932", cs, in, out, &bad_at)) return true;
+    if (bad_at == std::string::npos) { out = in; return true; }  // no such conversion here: as typed
+    return false;
 }
 
 static bool bad(const char* fmt, const char* a = "", const char* b = "") {

@@ -24,7 +24,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <map>
@@ -33,6 +32,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dos/codeset.h"
 #include "dos/dos.h"
 #include "command/hostrun.h"
 #include "machine/machine.h"
@@ -77,31 +77,6 @@ bool is_shift_jis(const std::string& cs) {
 bool is_ascii(const std::string& cs) {
     std::string u = upper(cs);
     return u.empty() || u == "ANSI_X3.4-1968" || u == "ASCII" || u == "US-ASCII" || u == "POSIX";
-}
-
-// Converts all of in; on a character that does not convert, false with its
-// byte offset in bad_at.
-bool convert(const char* to, const char* from, const std::string& in, std::string& out, size_t& bad_at) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == (iconv_t)-1) { bad_at = 0; return false; }
-    out.clear();
-    char buf[8192];
-    char* ip = (char*)in.data();
-    size_t il = in.size();
-    bool ok = true;
-    while (il > 0) {
-        char* op = buf;
-        size_t ol = sizeof buf;
-        size_t r = iconv(cd, &ip, &il, &op, &ol);
-        out.append(buf, (size_t)(op - buf));
-        if (r != (size_t)-1) break;
-        if (errno == E2BIG) continue;
-        ok = false;
-        bad_at = in.size() - il;
-        break;
-    }
-    iconv_close(cd);
-    return ok;
 }
 
 // The lines of a text, split at LF (without it); ends_nl: the text ends in
@@ -277,7 +252,7 @@ int dos_main(int, char**) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
     for (size_t i = 0; convert_copy && i < orig_lines.size(); i++) {
         std::string c;
-        convert_copy = convert(cs.c_str(), "CP932", orig_lines[i], c, bad);
+        convert_copy = codeset_convert(cs.c_str(), "CP932", orig_lines[i], c, &bad);
         copy_lines.push_back(c);
     }
     if (convert_copy) {
@@ -347,7 +322,7 @@ int dos_main(int, char**) {
         else if ((it = was.find(l)) != was.end()) sjis += orig_lines[it->second];
         else {
             std::string c;
-            if (!convert("CP932", cs.c_str(), l, c, bad)) bad_line = (int)i + 1;
+            if (!codeset_convert("CP932", cs.c_str(), l, c, &bad)) bad_line = (int)i + 1;
             sjis += c;
         }
         if (i + 1 < edited_lines.size() || edited_nl) sjis += "\r\n";
