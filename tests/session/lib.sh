@@ -40,3 +40,20 @@ menu_drive() {
       "cale_dat:C:\\MENU\\CALE.DAT" "menu_mem:C:\\MENU\\MENU.MEM" "1menu_no:${2:-2}" \
       "shutter_:${3:-SHUTTER}" "30exedat:C:\\MENU\\30EXE.DAT"
 }
+
+# xvfb_start: an X server of its own on the first free display number
+# (":$n"), waited for; at the end the session $ppid (when set) ends before
+# the server does (a window session whose server goes away first can leave
+# its programs behind), then the server.
+xvfb_start() {
+    n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1400x900x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+    xpid=$!
+    ppid=
+    trap '[ -n "$ppid" ] && { kill $ppid 2>/dev/null; wait $ppid 2>/dev/null || true; }; kill $xpid 2>/dev/null || true; rm -rf "$WORK"' EXIT
+    i=0
+    while [ ! -e "/tmp/.X11-unix/X$n" ]; do
+        i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
+    done
+}

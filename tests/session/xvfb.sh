@@ -3,15 +3,7 @@
 . "$(dirname "$0")/lib.sh"
 OUT=${SESSION_OUT:-$WORK/out}
 mkdir -p "$OUT"
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1400x900x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-xpid=$!
-trap 'kill $xpid 2>/dev/null || true; rm -rf "$WORK"' EXIT
-i=0
-while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-    i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
-done
+xvfb_start
 shot="$OUT/window.png"
 rm -f "$shot" "$shot.req"
 dosfile "$WORK/c/SHOW.BAT" "@echo off" "ECHO hello-window" "VER" "sleep 4"
@@ -26,6 +18,7 @@ while [ -e "$shot.req" ] || [ ! -s "$shot" ]; do
     sleep 0.1
 done
 rc=0; wait $ppid || rc=$?
+ppid=
 [ "$rc" = 0 ] || { cat "$WORK/out.log" >&2; fail "window session ended with $rc"; }
 # A PNG of the machine's picture: 640 x 400, or as the window shows it (2x).
 [ "$(head -c 8 "$shot" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "screenshot is no PNG"

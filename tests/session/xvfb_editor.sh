@@ -7,16 +7,7 @@ command -v vi > /dev/null || { echo "ok (no vi: not tried)"; exit 0; }
 printf 'wait idle\nkey ESC\nwait idle\nkey Y\nwait exit\n' > "$WORK/s0"
 "$PC98" demo --display none --script "$WORK/s0" || fail "the first demo session ended with $?"
 
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1400x900x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-xpid=$!
-ppid=
-trap '[ -n "$ppid" ] && { kill $ppid 2>/dev/null; wait $ppid 2>/dev/null; }; kill $xpid 2>/dev/null || true; rm -rf "$WORK"' EXIT
-i=0
-while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-    i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
-done
+xvfb_start
 export DISPLAY=":$n"
 # The editor notes that it started, then is vi.
 printf '#!/bin/sh\necho started >> "%s/editor.log"\nexec vi "$@"\n' "$WORK" > "$WORK/editor"

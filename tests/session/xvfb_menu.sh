@@ -42,18 +42,7 @@ wait exit
 EOF
 "$PC98" demo --display none --script "$WORK/s1" || fail "the reference session ended with $?"
 
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1400x900x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-xpid=$!
-ppid=
-# The session ends before the X server does (a window session whose server
-# goes away first can leave its programs behind).
-trap '[ -n "$ppid" ] && { kill $ppid 2>/dev/null; wait $ppid 2>/dev/null; }; kill $xpid 2>/dev/null || true; rm -rf "$WORK"' EXIT
-i=0
-while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-    i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
-done
+xvfb_start
 export DISPLAY=":$n"
 # The pointer starts outside the (centred) window, so that the machine's
 # mouse stays where the headless session has it.
