@@ -263,7 +263,7 @@ void draw_hint(int row) {
 
 // ---- the program -----------------------------------------------------------------
 [[noreturn]] void exec_on_slave(const std::vector<std::string>& argv, const std::string& cwd, const HostIo& io,
-                                int slave, pid_t parent) {
+                                int slave, int rows, pid_t parent) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(io.in >= 0 ? io.in : slave, 0);
@@ -271,7 +271,7 @@ void draw_hint(int row) {
     dup2(slave, 2);
     setenv("TERM", "xterm", 1);
     setenv("COLUMNS", "80", 1);
-    setenv("LINES", std::to_string(machine().video.rows - 1).c_str(), 1);
+    setenv("LINES", std::to_string(rows).c_str(), 1);
     host_child_exec(argv, cwd, parent);
 }
 
@@ -445,7 +445,7 @@ int run_on_emulated_terminal(const std::vector<std::string>& argv, const std::st
 
     pid_t parent = getpid();
     pid_t pid = fork();
-    if (pid == 0) exec_on_slave(argv, cwd, io, slave, parent);
+    if (pid == 0) exec_on_slave(argv, cwd, io, slave, rows, parent);
     close(slave);
     if (pid < 0) { close(master); return -1; }
     mach.session.running_pid.store(pid);
