@@ -75,6 +75,7 @@ struct DosPath {
     std::string host;       // host path; for a missing last component, the name in upper case
     bool exists = false;    // the last component exists on the host
     bool is_dir = false;
+    bool regular = false;   // the last component is a regular file (links followed)
     bool device = false;    // a DOS device name (NUL, CON, PRN, AUX, LPT1-3, COM1-4, CLOCK$)
     std::string device_name;// its name in upper case when device
     bool wild = false;      // the last component has * or ? (a search pattern; exists = false)

@@ -43,7 +43,16 @@ struct OpenFile {
     uint8_t access = 2;        // 0 read, 1 write, 2 both
     bool written = false;      // stamp the DOS time at close
     uint8_t set_readonly = 0;  // created with the read-only attribute
-    bool modifiable = false;   // inside a writable drive: its time may be set
+    // Inside a writable drive: its time may be set. For a file opened to read
+    // that is known only when a program first asks to set its time.
+    bool modifiable = false;
+    bool modifiable_known = true;
+    // A regular file whose host offset may lag: a seek from the start is kept
+    // here (-1 none) and the reads after it take their bytes at it, so that a
+    // seek and a read cost the host one call. Anything else that depends on
+    // the host offset settles it first (host_offset_settle).
+    bool regular = false;
+    int64_t pos = -1;
     std::string host;          // host path
     std::string spool;         // FK_PRN: the text to print
     ~OpenFile();
@@ -51,6 +60,9 @@ struct OpenFile {
 using FilePtr = std::shared_ptr<OpenFile>;
 constexpr int MAX_HANDLES = 20;
 FilePtr& handle_slot(int h);   // h in 0..MAX_HANDLES-1
+// Moves the host offset of f to where DOS has it (a kept seek); false when
+// the host refuses.
+bool host_offset_settle(OpenFile& f);
 // A device file by its DOS name ("CON", "PRN", "COM1", ...), and back: the
 // name a child is handed it by ("CON", "NUL", "PRN" or "AUX").
 FilePtr device_file(const std::string& name);

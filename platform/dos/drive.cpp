@@ -50,6 +50,30 @@ bool host_is_dir(const std::string& p) {
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+void set_kind(DosPath& out, const struct stat& st) {
+    out.is_dir = S_ISDIR(st.st_mode);
+    out.regular = S_ISREG(st.st_mode);
+}
+
+// The path spelled on the host exactly as DOS spells it, when every
+// component is there so spelled: one call to the host, where looking each
+// component up costs at least one per directory. It finds what the lookups
+// would: an entry spelled exactly as DOS spells it is the one a lookup
+// prefers. False when any component is spelled otherwise (or missing).
+bool resolve_exact(const std::string& root, const std::vector<std::string>& names, DosPath& out) {
+    std::string host = root;
+    for (const std::string& n : names) {
+        if (!dos_83_name(n) || n.find_first_of("*?") != std::string::npos) return false;
+        host += "/" + n;
+    }
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return false;
+    out.host = std::move(host);
+    out.exists = true;
+    set_kind(out, st);
+    return true;
+}
+
 // Splits a DOS path after its drive into components at "\\" and "/"; a
 // Shift-JIS character stays whole, so its second byte is never a separator.
 // False for a name with characters DOS refuses (wildcards included, except in
@@ -257,11 +281,17 @@ uint16_t dos_resolve(const char* path, DosPath& out) {
         out.exists = out.is_dir = true;
         return 0;
     }
+    std::string dev;
+    if (!is_device_name(names.back(), dev) && resolve_exact(host, names, out)) {
+        for (const std::string& n : names) dosp += "\\" + n;
+        if (dosp.size() > 127) return DOSERR_PATH_NOT_FOUND;
+        out.dos = dosp;
+        return 0;
+    }
     for (size_t i = 0; i < names.size(); i++) {
         bool last = i + 1 == names.size();
         dosp += "\\" + names[i];
         if (last) {
-            std::string dev;
             if (is_device_name(names[i], dev)) {
                 out.dos = dosp;
                 out.device = out.exists = true;
@@ -274,7 +304,8 @@ uint16_t dos_resolve(const char* path, DosPath& out) {
             if (!out.wild && lookup(host, names[i], found)) {
                 out.host = host + "/" + found;
                 out.exists = true;
-                out.is_dir = host_is_dir(out.host);
+                struct stat st;
+                if (stat(out.host.c_str(), &st) == 0) set_kind(out, st);
             } else {
                 out.host = host + "/" + names[i];
             }

@@ -108,6 +108,13 @@ void handles_default() {
 
 bool fcntl_ok(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
+bool host_offset_settle(OpenFile& f) {
+    if (f.pos < 0) return true;
+    bool ok = lseek(f.fd, (off_t)f.pos, SEEK_SET) >= 0;
+    f.pos = -1;
+    return ok;
+}
+
 uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     DosPath p;
     uint16_t e = dos_resolve(path, p);
@@ -133,7 +140,12 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     f->drive = p.drive;
     f->access = access;
     f->host = p.host;
-    f->modifiable = access != 0 || may_modify(p, fd);
+    f->regular = p.regular;
+    // Whether a file opened to read may have its time set takes a walk of
+    // the path from the drive's root; most are read and closed, never
+    // stamped, so the walk waits until a program asks (file_time).
+    f->modifiable = access != 0;
+    f->modifiable_known = access != 0;
     return install(f, handle);
 }
 
@@ -159,6 +171,7 @@ uint16_t file_create(const char* path, uint8_t attr, bool must_be_new, int& hand
     f->access = 2;
     f->written = true;
     f->modifiable = true;
+    f->regular = true;
     f->host = p.host;
     f->set_readonly = (attr & DOSATTR_READONLY) ? 1 : 0;
     return install(f, handle);
@@ -181,11 +194,13 @@ uint16_t file_read(int h, void* buf, uint32_t n, uint32_t& got) {
     if (f.kind == FK_CON) { got = con_read_cooked(buf, n); return 0; }
     if (f.access == 1) return DOSERR_ACCESS_DENIED;
     while (got < n) {
-        ssize_t r = read(f.fd, (uint8_t*)buf + got, n - got);
+        ssize_t r = f.pos >= 0 ? pread(f.fd, (uint8_t*)buf + got, n - got, (off_t)f.pos)
+                               : read(f.fd, (uint8_t*)buf + got, n - got);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return got ? 0 : DOSERR_ACCESS_DENIED;
         if (r == 0) break;
         got += (uint32_t)r;
+        if (f.pos >= 0) f.pos += r;
     }
     return 0;
 }
@@ -198,6 +213,7 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
     if (f.kind == FK_PRN) { f.spool.append((const char*)buf, n); done = n; return 0; }
     if (f.kind == FK_CON) { con_write((const char*)buf, n); done = n; return 0; }
     if (f.access == 0) return DOSERR_ACCESS_DENIED;
+    if (!host_offset_settle(f)) return DOSERR_ACCESS_DENIED;
     struct stat st;
     if (fstat(f.fd, &st) != 0) return DOSERR_ACCESS_DENIED;
     off_t pos = lseek(f.fd, 0, SEEK_CUR);
