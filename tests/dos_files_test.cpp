@@ -3,7 +3,9 @@
 // streams.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 #include "platform/crt.h"
@@ -313,6 +315,88 @@ TEST_F(DosFiles, SeekTruncateAndFileTime) {
     EXPECT_EQ(g.dx, date);
     close_h(h);
     EXPECT_EQ(handle_call(0x3E, h).ax, DOSERR_INVALID_HANDLE);
+}
+
+// A file opened again by name reads what the name leads to at that moment,
+// from its start, whatever became of the file since it was last read and
+// closed (a batch file is opened by name for every line).
+TEST_F(DosFiles, OpenedAgainByNameReadsWhatTheNameLeadsToNow) {
+    const TempDrive& t = d;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int opened;        // >= 0 opens; else minus the DOS error
+        const char* text;  // what a read from the start gives
+    } cases[] = {
+        {"unchanged", [] {}, 0, "first text"},
+        {"rewritten in place by a host program", [&] { t.write("F.TXT", "second"); }, 0, "second"},
+        {"cut short in place", [&] { t.write("F.TXT", "ab"); }, 0, "ab"},
+        {"another file renamed over it",
+         [&] { t.write("G.TXT", "other"); ASSERT_EQ(rename(t.host("G.TXT").c_str(), t.host("F.TXT").c_str()), 0); },
+         0, "other"},
+        {"deleted", [&] { ASSERT_EQ(unlink(t.host("F.TXT").c_str()), 0); }, -DOSERR_FILE_NOT_FOUND, ""},
+        {"deleted and made again",
+         [&] { ASSERT_EQ(unlink(t.host("F.TXT").c_str()), 0); t.write("F.TXT", "anew"); }, 0, "anew"},
+        {"renamed to another spelling",
+         [&] { ASSERT_EQ(rename(t.host("F.TXT").c_str(), t.host("f.txt").c_str()), 0); }, 0, "first text"},
+        {"rewritten by a DOS program",
+         [] { int h = create_h("C:\\F.TXT"); ASSERT_GE(h, 0); write_h(h, "by dos"); close_h(h); }, 0, "by dos"},
+        {"replaced by a directory",
+         [&] { ASSERT_EQ(unlink(t.host("F.TXT").c_str()), 0); t.mkdir("F.TXT"); }, -DOSERR_ACCESS_DENIED, ""},
+        {"made read-only", [&] { ASSERT_EQ(chmod(t.host("F.TXT").c_str(), 0444), 0); }, 0, "first text"},
+        {"another file read in between",
+         [&] { t.write("G.TXT", "g"); int h = open_h("G.TXT"); ASSERT_GE(h, 0); read_h(h, 9); close_h(h); },
+         0, "first text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* n : {"F.TXT", "f.txt", "G.TXT"}) ASSERT_EQ(std::system(("rm -rf '" + d.host(n) + "'").c_str()), 0);
+        d.write("F.TXT", "first text");
+        int h = open_h("C:\\F.TXT");
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(read_h(h, 3), "fir");  // the host offset is left inside the file
+        close_h(h);
+        c.change();
+        h = open_h("C:\\F.TXT");
+        if (c.opened < 0) {
+            EXPECT_EQ(h, c.opened);
+            continue;
+        }
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(read_h(h, 64), c.text);
+        close_h(h);
+    }
+}
+
+// A seek and what follows it: reads and writes at the sought place, a seek
+// from there, a duplicate handle sharing the place, an end set by a write of
+// no bytes.
+TEST_F(DosFiles, ReadsAndWritesGoOnFromASeek) {
+    d.write("S.TXT", "0123456789");
+    int h = open_h("S.TXT", 2);
+    ASSERT_GE(h, 0);
+    auto seek = [&](int hh, uint8_t how, int32_t off) {
+        Regs r = handle_call(0x42, hh, how, (uint16_t)((uint32_t)off >> 16), (uint16_t)off);
+        EXPECT_FALSE(r.carry());
+        return ((uint32_t)r.dx << 16) | r.ax;
+    };
+    seek(h, 0, 2);
+    EXPECT_EQ(read_h(h, 2), "23");
+    EXPECT_EQ(seek(h, 1, 0), 4u) << "the place after the read";
+    seek(h, 0, 7);
+    EXPECT_EQ(write_h(h, "ab"), 2);
+    EXPECT_EQ(d.read("S.TXT"), "0123456ab9");
+    seek(h, 0, 1);
+    Regs dup = handle_call(0x45, h);
+    ASSERT_FALSE(dup.carry());
+    EXPECT_EQ(read_h(dup.ax, 2), "12") << "a duplicate shares the place";
+    EXPECT_EQ(read_h(h, 2), "34");
+    close_h(dup.ax);
+    seek(h, 0, 3);
+    EXPECT_EQ(write_h(h, ""), 0);
+    EXPECT_EQ(d.read("S.TXT"), "012");
+    EXPECT_EQ(seek(h, 2, 0), 3u);
+    close_h(h);
 }
 
 TEST_F(DosFiles, AFullDiskWritesWhatFits) {

@@ -69,6 +69,16 @@ void dos_console_place(int row, int col);
 // directory (host names that are no 8.3 names are not seen). The host path
 // is always inside the drive's root; only a symbolic link that the user put
 // into the drive (such as a menu directory's PELMO.EXE) leads elsewhere.
+// What says that two names lead to the same host file, readable alike: its
+// device and inode, mode and owner.
+struct HostId {
+    uint64_t dev = 0, ino = 0;
+    uint32_t mode = 0, uid = 0, gid = 0;
+    bool operator==(const HostId& o) const {
+        return dev == o.dev && ino == o.ino && mode == o.mode && uid == o.uid && gid == o.gid;
+    }
+};
+
 struct DosPath {
     int drive = -1;
     std::string dos;        // canonical DOS path, upper case: "C:\MENU\PELMO.CFG"
@@ -76,6 +86,7 @@ struct DosPath {
     bool exists = false;    // the last component exists on the host
     bool is_dir = false;
     bool regular = false;   // the last component is a regular file (links followed)
+    HostId id;              // and its identity, when exists (links followed)
     bool device = false;    // a DOS device name (NUL, CON, PRN, AUX, LPT1-3, COM1-4, CLOCK$)
     std::string device_name;// its name in upper case when device
     bool wild = false;      // the last component has * or ? (a search pattern; exists = false)

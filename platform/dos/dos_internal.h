@@ -53,6 +53,9 @@ struct OpenFile {
     // the host offset settles it first (host_offset_settle).
     bool regular = false;
     int64_t pos = -1;
+    // A file opened to read: its identity, once known (see kept_take).
+    HostId id;
+    bool id_known = false;
     std::string host;          // host path
     std::string spool;         // FK_PRN: the text to print
     ~OpenFile();
@@ -60,6 +63,10 @@ struct OpenFile {
 using FilePtr = std::shared_ptr<OpenFile>;
 constexpr int MAX_HANDLES = 20;
 FilePtr& handle_slot(int h);   // h in 0..MAX_HANDLES-1
+HostId host_id(const struct stat& st);
+// The host descriptor of the file closed last that was opened to read, when
+// p (just resolved) leads to that same file: -1 when it does not.
+int kept_take(const DosPath& p);
 // Moves the host offset of f to where DOS has it (a kept seek); false when
 // the host refuses.
 bool host_offset_settle(OpenFile& f);

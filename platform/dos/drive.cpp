@@ -53,6 +53,7 @@ bool host_is_dir(const std::string& p) {
 void set_kind(DosPath& out, const struct stat& st) {
     out.is_dir = S_ISDIR(st.st_mode);
     out.regular = S_ISREG(st.st_mode);
+    out.id = host_id(st);
 }
 
 // The path spelled on the host exactly as DOS spells it, when every

@@ -60,11 +60,60 @@ FileKind device_kind(const std::string& name) {
 
 bool drive_readonly(int d) { return d >= 0 && d < 26 && machine().dos.readonly[d]; }
 
+// The descriptor of the last file that was opened to read and closed, kept
+// open with the file's identity. A program that opens the same file again
+// by name (the interpreter opens its batch file for every line) is given it
+// when the name, resolved anew, leads to the very same file, readable alike:
+// what it reads then is what a fresh open would read, since both read that
+// file's current bytes, and the host is spared an open and a close. While
+// the descriptor is kept its inode cannot be reused by another file, so an
+// equal identity is the same file. A file renamed over, deleted and made
+// again, or given another mode or owner has another identity: opened anew.
+struct Kept {
+    int fd = -1;
+    HostId id;
+};
+Kept g_kept;
+
+void kept_put(int fd, const HostId& id) {
+    if (g_kept.fd >= 0) close(g_kept.fd);
+    g_kept.fd = fd;
+    g_kept.id = id;
+}
+
 }  // namespace
+
+HostId host_id(const struct stat& st) {
+    HostId id;
+    id.dev = (uint64_t)st.st_dev;
+    id.ino = (uint64_t)st.st_ino;
+    id.mode = (uint32_t)st.st_mode;
+    id.uid = (uint32_t)st.st_uid;
+    id.gid = (uint32_t)st.st_gid;
+    return id;
+}
+
+int kept_take(const DosPath& p) {
+    if (g_kept.fd < 0 || !p.exists || !p.regular || !(p.id == g_kept.id)) return -1;
+    int fd = g_kept.fd;
+    g_kept.fd = -1;
+    return fd;
+}
 
 OpenFile::~OpenFile() {
     if (kind == FK_PRN) printer_close(*this);
     if (kind != FK_FILE || fd < 0) return;
+    if (access == 0 && regular && !written && !set_readonly) {
+        struct stat st;
+        if (!id_known && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            id = host_id(st);
+            id_known = true;
+        }
+        if (id_known) {
+            kept_put(fd, id);
+            return;
+        }
+    }
     if (written && machine_ready()) {
         struct timespec ts[2];
         ts[0].tv_sec = ts[1].tv_sec = (time_t)dos_now_host_sec();
@@ -128,8 +177,11 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     if (free_slot() < 0) return DOSERR_TOO_MANY_FILES;
     if (int fe = dos_fault_before(DosOp::Open, p.host)) return errno_to_dos(fe);
     int fd;
+    bool reused = false;
     if (access == 0) {
-        fd = open(p.host.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = kept_take(p);
+        reused = fd >= 0;
+        if (!reused) fd = open(p.host.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return errno_to_dos(errno);
     } else {
         e = write_open(p, access == 1 ? O_WRONLY : O_RDWR, WRITE_EXISTING, fd);
@@ -141,6 +193,11 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     f->access = access;
     f->host = p.host;
     f->regular = p.regular;
+    if (reused) {
+        f->id = p.id;
+        f->id_known = true;
+        f->pos = 0;  // where a fresh open starts; the host offset is where the last reads left it
+    }
     // Whether a file opened to read may have its time set takes a walk of
     // the path from the drive's root; most are read and closed, never
     // stamped, so the walk waits until a program asks (file_time).
