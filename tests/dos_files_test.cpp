@@ -134,6 +134,12 @@ TEST_F(DosFiles, PathsResolveInsideTheirDrive) {
     d.mkdir("Menu/sub");
     d.write("Menu/Data.Txt", "x");
     d.write("top.bat", "x");
+    // Names spelled on the host as DOS spells them, one beside another spelling.
+    d.mkdir("EXACT");
+    d.write("EXACT/FILE.TXT", "x");
+    d.write("EXACT/file.txt", "y");
+    d.write("EXACT/NAME", "n");
+    ASSERT_EQ(symlink("FILE.TXT", d.host("EXACT/LINK.TXT").c_str()), 0);
     std::string other = d.root() + "/Menu/sub";
     ASSERT_TRUE(dos_map_drive(3, other.c_str(), false));  // D: is C:\MENU\SUB
     ASSERT_EQ(dos_chdir("c:\\menu"), 0);
@@ -165,6 +171,13 @@ TEST_F(DosFiles, PathsResolveInsideTheirDrive) {
         {"C:\\MENU\\*.T?T", 0, "C:\\MENU\\*.T?T", "", false},  // a pattern: nothing on the host
         {"C:\\M*\\DATA.TXT", DOSERR_PATH_NOT_FOUND, "", "", false},
         {"C:\\MENU\\A<B", DOSERR_PATH_NOT_FOUND, "", "", false},
+        {"C:\\EXACT\\FILE.TXT", 0, "C:\\EXACT\\FILE.TXT", "EXACT/FILE.TXT", true},
+        {"c:\\exact\\file.txt", 0, "C:\\EXACT\\FILE.TXT", "EXACT/FILE.TXT", true},
+        {"C:\\EXACT\\FILE.TXTX", 0, "C:\\EXACT\\FILE.TXT", "EXACT/FILE.TXT", true},
+        {"C:\\EXACT\\NAME.", 0, "C:\\EXACT\\NAME", "EXACT/NAME", true},
+        {"C:\\EXACT\\LINK.TXT", 0, "C:\\EXACT\\LINK.TXT", "EXACT/LINK.TXT", true},
+        {"C:\\EXACT\\FILE.TXT\\X", DOSERR_PATH_NOT_FOUND, "", "", false},
+        {"C:\\EXACT\\NUL.TXT", 0, "C:\\EXACT\\NUL.TXT", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -182,6 +195,17 @@ TEST_F(DosFiles, PathsResolveInsideTheirDrive) {
     DosPath nul;
     ASSERT_EQ(dos_resolve("C:\\MENU\\NUL", nul), 0);
     EXPECT_TRUE(nul.device);
+    // What kind of entry each is, links followed.
+    struct Kind { const char* path; bool is_dir, regular; } kinds[] = {
+        {"C:\\EXACT", true, false}, {"C:\\MENU", true, false}, {"C:\\EXACT\\FILE.TXT", false, true},
+        {"C:\\EXACT\\LINK.TXT", false, true}, {"C:\\MENU\\DATA.TXT", false, true},
+    };
+    for (const Kind& k : kinds) {
+        DosPath p;
+        ASSERT_EQ(dos_resolve(k.path, p), 0) << k.path;
+        EXPECT_EQ(p.is_dir, k.is_dir) << k.path;
+        EXPECT_EQ(p.regular, k.regular) << k.path;
+    }
 }
 
 TEST_F(DosFiles, ChangeDirectoryIsTheSessionsAndRefusesFiles) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,9 +34,13 @@ bool name_char(uint8_t c) {
 bool is_device_name(const std::string& comp, std::string& dev) {
     static const char* const devices[] = {"NUL", "CON", "PRN", "AUX", "LPT1", "LPT2", "LPT3",
                                           "COM1", "COM2", "COM3", "COM4", "CLOCK$"};
-    std::string base = dos_upper(comp.substr(0, comp.find('.')));
-    for (const char* d : devices)
-        if (base == d) { dev = base; return true; }
+    size_t len = std::min(comp.find('.'), comp.size());
+    if (len < 3 || len > 6) return false;  // no device name is shorter or longer
+    for (const char* d : devices) {
+        if (strlen(d) != len || strncasecmp(comp.c_str(), d, len) != 0) continue;
+        dev = d;
+        return true;
+    }
     return false;
 }
 
@@ -80,37 +85,35 @@ bool resolve_exact(const std::string& root, const std::vector<std::string>& name
 // False for a name with characters DOS refuses (wildcards included, except in
 // the last component when allowed) or a lead byte without its second byte.
 bool split(const std::string& rest, std::vector<std::string>& out, bool allow_wild_last) {
-    std::string cur;
-    std::vector<std::string> parts;
-    for (size_t i = 0; i <= rest.size(); i++) {
-        char c = i < rest.size() ? rest[i] : '\\';
-        if (sjis_lead_byte((uint8_t)c) && i + 1 < rest.size()) {
-            cur += c;
-            cur += rest[++i];
-        } else if (c == '\\' || c == '/') {
-            if (!cur.empty()) parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    for (size_t i = 0; i < parts.size(); i++) {
-        const std::string& p = parts[i];
-        if (p == "." || p == "..") { out.push_back(p); continue; }
-        bool last = i + 1 == parts.size();
+    const size_t n = rest.size();
+    bool wild_before = false;  // a component with a wildcard, which must be the last
+    size_t i = 0;
+    while (i < n) {
+        if (rest[i] == '\\' || rest[i] == '/') { i++; continue; }
+        size_t start = i;
         int dots = 0;
-        for (size_t k = 0; k < p.size(); k++) {
-            uint8_t c = (uint8_t)p[k];
-            if (sjis_lead_byte(c)) {
-                if (k + 1 >= p.size() || !sjis_trail_byte((uint8_t)p[k + 1])) return false;
-                k++;
+        bool wild = false, bad = false;
+        while (i < n && rest[i] != '\\' && rest[i] != '/') {
+            uint8_t c = (uint8_t)rest[i];
+            if (sjis_lead_byte(c) && i + 1 < n) {  // the second byte may be anything, "\\" too
+                if (!sjis_trail_byte((uint8_t)rest[i + 1])) bad = true;
+                i += 2;
                 continue;
             }
-            if (c == '.') { if (++dots > 1 || k == 0) return false; continue; }
-            if (allow_wild_last && last && (c == '*' || c == '?')) continue;
-            if (!name_char(c)) return false;
+            if (sjis_lead_byte(c)) bad = true;  // a lead byte without its second byte
+            else if (c == '.') bad |= ++dots > 1 || i == start;
+            else if (c == '*' || c == '?') wild = true;
+            else if (!name_char(c)) bad = true;
+            i++;
         }
-        out.push_back(p);
+        size_t len = i - start;
+        if (wild_before) return false;
+        bool dots_only = rest.compare(start, len, ".") == 0 || rest.compare(start, len, "..") == 0;
+        if (!dots_only) {
+            if (bad || (wild && !allow_wild_last)) return false;
+            wild_before = wild;
+        }
+        out.emplace_back(rest, start, len);
     }
     return true;
 }
@@ -118,11 +121,11 @@ bool split(const std::string& rest, std::vector<std::string>& out, bool allow_wi
 // True when s holds only characters DOS allows in a name part: letters,
 // digits, the allowed signs, single bytes from 80h up and whole Shift-JIS
 // characters (whose second byte may be any trail byte, "\\" included).
-bool name_chars(const std::string& s) {
-    for (size_t i = 0; i < s.size(); i++) {
+bool name_chars(const std::string& s, size_t from, size_t to) {
+    for (size_t i = from; i < to; i++) {
         uint8_t c = (uint8_t)s[i];
         if (sjis_lead_byte(c)) {
-            if (i + 1 >= s.size() || !sjis_trail_byte((uint8_t)s[i + 1])) return false;
+            if (i + 1 >= to || !sjis_trail_byte((uint8_t)s[i + 1])) return false;
             i++;
         } else if (!name_char(c) || c == '.') {
             return false;
@@ -169,17 +172,22 @@ std::string dos_upper(const std::string& s) {
 
 bool dos_83_name(const std::string& n) {
     size_t dot = n.find('.');
-    std::string base = n.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string::npos && ext.empty()) return false;
-    return name_chars(base) && name_chars(ext);
+    size_t base = std::min(dot, n.size());
+    size_t ext = dot == std::string::npos ? 0 : n.size() - dot - 1;
+    if (base == 0 || base > 8 || ext > 3) return false;
+    if (dot != std::string::npos && ext == 0) return false;
+    return name_chars(n, 0, base) && name_chars(n, base + (dot != std::string::npos), n.size());
 }
 
 // DOS keeps the first 8 characters of the name and the first 3 of the
 // extension; the upper-case result is the name as stored.
 std::string dos_cut_83(const std::string& comp) {
     size_t dot = comp.find('.');
+    // Plain ASCII already in upper case and within 8 + 3: the name itself.
+    size_t base_len = std::min(dot, comp.size());
+    if (base_len <= 8 && (dot == std::string::npos || (dot + 1 < comp.size() && comp.size() - dot - 1 <= 3)) &&
+        std::none_of(comp.begin(), comp.end(), [](char c) { return (uint8_t)c >= 0x80 || (c >= 'a' && c <= 'z'); }))
+        return comp;
     std::string base = comp.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : comp.substr(dot + 1);
     auto cut = [](const std::string& s, size_t n) {
