@@ -32,13 +32,13 @@ bool name_char(uint8_t c) {
 // The DOS devices, found by the name before any extension in every
 // directory: "PRN.TXT" and "C:\\SUB\\COM1" are devices too.
 bool is_device_name(const std::string& comp, std::string& dev) {
-    static const char* const devices[] = {"NUL", "CON", "PRN", "AUX", "LPT1", "LPT2", "LPT3",
-                                          "COM1", "COM2", "COM3", "COM4", "CLOCK$"};
+    static const struct { const char* name; size_t len; } devices[] = {
+        {"NUL", 3}, {"CON", 3}, {"PRN", 3}, {"AUX", 3}, {"LPT1", 4}, {"LPT2", 4},
+        {"LPT3", 4}, {"COM1", 4}, {"COM2", 4}, {"COM3", 4}, {"COM4", 4}, {"CLOCK$", 6}};
     size_t len = std::min(comp.find('.'), comp.size());
-    if (len < 3 || len > 6) return false;  // no device name is shorter or longer
-    for (const char* d : devices) {
-        if (strlen(d) != len || strncasecmp(comp.c_str(), d, len) != 0) continue;
-        dev = d;
+    for (const auto& d : devices) {
+        if (d.len != len || strncasecmp(comp.c_str(), d.name, len) != 0) continue;
+        dev = d.name;
         return true;
     }
     return false;
