@@ -61,16 +61,18 @@ void set_kind(DosPath& out, const struct stat& st) {
     out.id = host_id(st);
 }
 
-// The path spelled on the host exactly as DOS spells it, when every
-// component is there so spelled: one call to the host, where looking each
-// component up costs at least one per directory. It finds what the lookups
-// would: an entry spelled exactly as DOS spells it is the one a lookup
-// prefers. False when any component is spelled otherwise (or missing).
+// The path spelled on the host exactly as DOS would spell new entries of
+// those names (see host_name_of_dos), when every component is there so
+// spelled: one call to the host, where looking each component up costs at
+// least one per directory. It finds what the lookups would: an entry so
+// spelled is the one a lookup prefers. False when any component is spelled
+// otherwise (or missing).
 bool resolve_exact(const std::string& root, const std::vector<std::string>& names, DosPath& out) {
     std::string host = root;
     for (const std::string& n : names) {
         if (!dos_83_name(n) || n.find_first_of("*?") != std::string::npos) return false;
-        host += "/" + n;
+        host += '/';
+        host += host_name_of_dos(n);
     }
     struct stat st;
     if (stat(host.c_str(), &st) != 0) return false;
