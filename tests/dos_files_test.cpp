@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 
@@ -372,16 +373,62 @@ TEST_F(DosFiles, OpenedAgainByNameReadsWhatTheNameLeadsToNow) {
          [&] { t.write("G.TXT", "g"); int h = open_h("G.TXT"); ASSERT_GE(h, 0); read_h(h, 9); close_h(h); },
          0, "first text"},
     };
+    // Opened once before the change, and several times (the same path opened
+    // again and again, as a batch file is).
+    for (int before : {1, 3})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + std::string(before > 1 ? ", opened several times" : ""));
+        for (const char* n : {"F.TXT", "f.txt", "G.TXT"}) std::filesystem::remove_all(d.host(n));
+        d.write("F.TXT", "first text");
+        for (int i = 0; i < before; i++) {
+            int h = open_h("C:\\F.TXT");
+            ASSERT_GE(h, 0);
+            EXPECT_EQ(read_h(h, 3), "fir");  // the host offset is left inside the file
+            close_h(h);
+        }
+        c.change();
+        int h = open_h("C:\\F.TXT");
+        if (c.opened < 0) {
+            EXPECT_EQ(h, c.opened);
+            continue;
+        }
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(read_h(h, 64), c.text);
+        close_h(h);
+    }
+}
+
+// The same for the directories on the way to a file opened again and again
+// by its path: moved, removed, replaced, made a link.
+TEST_F(DosFiles, OpenedAgainByPathFollowsTheDirectoriesOnTheWay) {
+    const TempDrive& t = d;
+    auto sh = [&](const std::string& cmd) { ASSERT_EQ(std::system(("cd '" + t.root() + "' && " + cmd).c_str()), 0); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int opened;
+        const char* text;
+    } cases[] = {
+        {"unchanged", [] {}, 0, "deep"},
+        {"a file made beside it", [&] { t.write("A/B/NEW.TXT", "x"); }, 0, "deep"},
+        {"its directory replaced", [&] { sh("mv A/B A/OLD && mkdir A/B && printf other > A/B/F.TXT"); }, 0, "other"},
+        {"its directory moved away", [&] { sh("mv A/B A/OLD"); }, -DOSERR_PATH_NOT_FOUND, ""},
+        {"a directory above replaced", [&] { sh("mv A Z && mkdir -p A/B && printf above > A/B/F.TXT"); }, 0, "above"},
+        {"a directory above made a link", [&] { sh("mv A Z && mkdir -p Y/B && printf linked > Y/B/F.TXT && ln -s Y A"); },
+         0, "linked"},
+        {"the drive root's own entry for it removed", [&] { sh("rm -r A"); }, -DOSERR_PATH_NOT_FOUND, ""},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* n : {"F.TXT", "f.txt", "G.TXT"}) ASSERT_EQ(std::system(("rm -rf '" + d.host(n) + "'").c_str()), 0);
-        d.write("F.TXT", "first text");
-        int h = open_h("C:\\F.TXT");
-        ASSERT_GE(h, 0);
-        EXPECT_EQ(read_h(h, 3), "fir");  // the host offset is left inside the file
-        close_h(h);
+        sh("rm -rf A Z Y && mkdir -p A/B && printf deep > A/B/F.TXT");
+        for (int i = 0; i < 3; i++) {
+            int h = open_h("C:\\A\\B\\F.TXT");
+            ASSERT_GE(h, 0);
+            EXPECT_EQ(read_h(h, 64), "deep");
+            close_h(h);
+        }
         c.change();
-        h = open_h("C:\\F.TXT");
+        int h = open_h("C:\\A\\B\\F.TXT");
         if (c.opened < 0) {
             EXPECT_EQ(h, c.opened);
             continue;

@@ -53,9 +53,13 @@ struct OpenFile {
     // the host offset settles it first (host_offset_settle).
     bool regular = false;
     int64_t pos = -1;
-    // A file opened to read: its identity, once known (see kept_take).
+    // A file opened to read: its identity, once known (see kept_take), and
+    // the resolution of the DOS path it was opened by (when that names its
+    // drive and starts at the root).
     HostId id;
     bool id_known = false;
+    std::string opened_as;
+    DosPath path;
     std::string host;          // host path
     std::string spool;         // FK_PRN: the text to print
     ~OpenFile();
@@ -64,6 +68,24 @@ using FilePtr = std::shared_ptr<OpenFile>;
 constexpr int MAX_HANDLES = 20;
 FilePtr& handle_slot(int h);   // h in 0..MAX_HANDLES-1
 HostId host_id(const struct stat& st);
+// Whether the names on the way from a drive's root to a host file have
+// stayed as they were since start (namewatch.cpp): no entry made, removed or
+// renamed in any directory on the way, none of them moved, the file's mode,
+// owner and links the same. False as soon as anything changed, or when the
+// host gives no way to watch.
+class NameWatch {
+public:
+    NameWatch() = default;
+    NameWatch(const NameWatch&) = delete;
+    NameWatch& operator=(const NameWatch&) = delete;
+    ~NameWatch();
+    bool start(const std::string& root, const std::string& file);  // file: a path below root
+    bool unchanged();
+    void end();
+
+private:
+    int fd_ = -1;
+};
 // The host descriptor of the file closed last that was opened to read, when
 // p (just resolved) leads to that same file: -1 when it does not.
 int kept_take(const DosPath& p);

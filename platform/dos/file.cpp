@@ -69,16 +69,86 @@ bool drive_readonly(int d) { return d >= 0 && d < 26 && machine().dos.readonly[d
 // the descriptor is kept its inode cannot be reused by another file, so an
 // equal identity is the same file. A file renamed over, deleted and made
 // again, or given another mode or owner has another identity: opened anew.
+//
+// Opened again by the same DOS path, from a drive's root, it needs not even
+// the lookup: once a file has been opened twice by one path, the names on
+// the way are watched (NameWatch), and while nothing on the way has changed
+// the path still leads to that file. The check that the name leads to the
+// kept file comes after the watch is set, so no change can fall between the
+// two. A watch that something ends at once (a directory where entries come
+// and go all the time) is set again only after a growing number of closes,
+// so that it never costs more than it saves.
 struct Kept {
     int fd = -1;
     HostId id;
+    std::string opened_as;  // the DOS path the file was opened by ("" none)
+    DosPath path;           // its resolution
+    std::string root;       // the drive's root when the watch was set
+    NameWatch watch;
+    bool watched = false;
+    bool used = false;      // the watch has answered "unchanged" once
+    unsigned wait = 0, backoff = 1;
 };
 Kept g_kept;
 
-void kept_put(int fd, const HostId& id) {
+// A DOS path whose resolution depends on nothing but the drive map and the
+// host's names: a drive letter, then the root.
+bool from_root(const char* path) {
+    return path && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
+           (path[2] == '\\' || path[2] == '/');
+}
+
+void watch_end() {
+    if (g_kept.watched && !g_kept.used) {
+        g_kept.backoff = std::min(g_kept.backoff * 2, 64u);  // ended before it was any use
+        g_kept.wait = g_kept.backoff;
+    }
+    g_kept.watched = false;
+    g_kept.watch.end();
+}
+
+void kept_put(OpenFile& f) {
     if (g_kept.fd >= 0) close(g_kept.fd);
-    g_kept.fd = fd;
-    g_kept.id = id;
+    bool same_path = !f.opened_as.empty() && f.opened_as == g_kept.opened_as && f.path.host == g_kept.path.host;
+    bool same_file = same_path && f.id == g_kept.id;
+    g_kept.fd = f.fd;
+    g_kept.id = f.id;
+    if (same_file && g_kept.watched) return;  // watched since it was kept last
+    watch_end();
+    if (!same_path) {
+        // Remembered; watched when it is opened by this path again.
+        g_kept.opened_as = f.opened_as;
+        g_kept.path = f.path;
+        g_kept.wait = 0;
+        g_kept.backoff = 1;
+        return;
+    }
+    g_kept.path = f.path;
+    if (g_kept.wait > 0) { g_kept.wait--; return; }
+    if (!dos_drive_mapped(f.path.drive)) return;
+    g_kept.root = dos_drive_root(f.path.drive);
+    struct stat st;
+    g_kept.watched = g_kept.watch.start(g_kept.root, f.path.host) && stat(f.path.host.c_str(), &st) == 0 &&
+                     host_id(st) == f.id;
+    g_kept.used = false;
+    if (!g_kept.watched) g_kept.watch.end();
+}
+
+// The kept descriptor when path is the DOS path it was opened by and nothing
+// on the way has changed since: -1 otherwise (the path is then resolved).
+int kept_unchanged(const char* path, DosPath& p) {
+    if (g_kept.fd < 0 || !g_kept.watched || !from_root(path) || g_kept.opened_as != path) return -1;
+    if (!dos_drive_mapped(g_kept.path.drive) || dos_drive_root(g_kept.path.drive) != g_kept.root ||
+        !g_kept.watch.unchanged()) {
+        watch_end();
+        return -1;
+    }
+    g_kept.used = true;
+    g_kept.backoff = 1;
+    p = g_kept.path;
+    int fd = g_kept.fd;
+    g_kept.fd = -1;
+    return fd;
 }
 
 }  // namespace
@@ -110,7 +180,7 @@ OpenFile::~OpenFile() {
             id_known = true;
         }
         if (id_known) {
-            kept_put(fd, id);
+            kept_put(*this);
             return;
         }
     }
@@ -164,8 +234,49 @@ bool host_offset_settle(OpenFile& f) {
     return ok;
 }
 
+namespace {
+
+// A file opened to read on host descriptor fd; reused: the descriptor was
+// kept (its identity is p's, and it reads from the start).
+uint16_t install_read(int fd, const DosPath& p, const char* dos_path, bool reused, int& handle) {
+    auto f = std::make_shared<OpenFile>();
+    f->fd = fd;
+    f->drive = p.drive;
+    f->access = 0;
+    f->host = p.host;
+    f->regular = p.regular;
+    if (reused) {
+        f->id = p.id;
+        f->id_known = true;
+        f->pos = 0;  // where a fresh open starts; the host offset is where the last reads left it
+    }
+    if (from_root(dos_path)) {
+        f->opened_as = dos_path;
+        f->path = p;
+    }
+    // Whether a file opened to read may have its time set takes a walk of
+    // the path from the drive's root; most are read and closed, never
+    // stamped, so the walk waits until a program asks (file_time).
+    f->modifiable = false;
+    f->modifiable_known = false;
+    return install(f, handle);
+}
+
+}  // namespace
+
 uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     DosPath p;
+    if ((mode & 7) == 0 && free_slot() >= 0) {
+        held_settle();  // as a call by name does, first
+        int fd = kept_unchanged(path, p);
+        if (fd >= 0) {
+            if (int fe = dos_fault_before(DosOp::Open, p.host)) {
+                close(fd);
+                return errno_to_dos(fe);
+            }
+            return install_read(fd, p, path, true, handle);
+        }
+    }
     uint16_t e = dos_resolve(path, p);
     if (e == DOSERR_INVALID_DRIVE) return DOSERR_PATH_NOT_FOUND;
     if (e) return e;
@@ -183,6 +294,7 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
         reused = fd >= 0;
         if (!reused) fd = open(p.host.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return errno_to_dos(errno);
+        return install_read(fd, p, path, reused, handle);
     } else {
         e = write_open(p, access == 1 ? O_WRONLY : O_RDWR, WRITE_EXISTING, fd);
         if (e) return e;
@@ -193,16 +305,7 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     f->access = access;
     f->host = p.host;
     f->regular = p.regular;
-    if (reused) {
-        f->id = p.id;
-        f->id_known = true;
-        f->pos = 0;  // where a fresh open starts; the host offset is where the last reads left it
-    }
-    // Whether a file opened to read may have its time set takes a walk of
-    // the path from the drive's root; most are read and closed, never
-    // stamped, so the walk waits until a program asks (file_time).
-    f->modifiable = access != 0;
-    f->modifiable_known = access != 0;
+    f->modifiable = true;
     return install(f, handle);
 }
 
