@@ -3,6 +3,7 @@
 #include "command/commands.h"
 
 #include <cstring>
+
 #include "command/shell.h"
 
 namespace pc98 {

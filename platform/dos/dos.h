@@ -62,13 +62,6 @@ void dos_console_cursor(int& row, int& col);
 void dos_console_place(int row, int col);
 
 // ---- path resolution ----------------------------------------------------------------
-// A DOS path resolved against the session's current drive and directory.
-// Forward slashes count as backslashes (as the DOS kernel takes them), "."
-// and ".." are applied lexically and ".." stops at the root, each component
-// is cut to 8.3 and looked up case-insensitively among the host names of its
-// directory (host names that are no 8.3 names are not seen). The host path
-// is always inside the drive's root; only a symbolic link that the user put
-// into the drive (such as a menu directory's PELMO.EXE) leads elsewhere.
 // What says that two names lead to the same host file, readable alike: its
 // device and inode, mode and owner.
 struct HostId {
@@ -79,6 +72,13 @@ struct HostId {
     }
 };
 
+// A DOS path resolved against the session's current drive and directory.
+// Forward slashes count as backslashes (as the DOS kernel takes them), "."
+// and ".." are applied lexically and ".." stops at the root, each component
+// is cut to 8.3 and looked up case-insensitively among the host names of its
+// directory (host names that are no 8.3 names are not seen). The host path
+// is always inside the drive's root; only a symbolic link that the user put
+// into the drive (such as a menu directory's PELMO.EXE) leads elsewhere.
 struct DosPath {
     int drive = -1;
     std::string dos;        // canonical DOS path, upper case: "C:\MENU\PELMO.CFG"

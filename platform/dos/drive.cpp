@@ -1,6 +1,7 @@
 // The drive map: drive letters to host directories, DOS paths resolved inside
 // their drive's root, 8.3 names looked up case-insensitively, and the
-// directory search behind find-first/next.
+// directory search behind find-first/next. A path whose every name the host
+// spells as DOS would spell a new one resolves in one call to the host.
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
