@@ -373,9 +373,11 @@ TEST_F(DosFiles, OpenedAgainByNameReadsWhatTheNameLeadsToNow) {
          [&] { t.write("G.TXT", "g"); int h = open_h("G.TXT"); ASSERT_GE(h, 0); read_h(h, 9); close_h(h); },
          0, "first text"},
     };
-    // Opened once before the change, and several times (the same path opened
-    // again and again, as a batch file is).
-    for (int before : {1, 3})
+    // Opened once before the change, and many times by a program that said
+    // it would open this path again and again (as a batch file is): the DOS
+    // then watches the names on the way instead of looking them up.
+    dos_reopen_hint("C:\\F.TXT");
+    for (int before : {1, 12})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what + std::string(before > 1 ? ", opened several times" : ""));
         for (const char* n : {"F.TXT", "f.txt", "G.TXT"}) std::filesystem::remove_all(d.host(n));
@@ -421,7 +423,8 @@ TEST_F(DosFiles, OpenedAgainByPathFollowsTheDirectoriesOnTheWay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sh("rm -rf A Z Y && mkdir -p A/B && printf deep > A/B/F.TXT");
-        for (int i = 0; i < 3; i++) {
+        dos_reopen_hint("C:\\A\\B\\F.TXT");
+        for (int i = 0; i < 12; i++) {
             int h = open_h("C:\\A\\B\\F.TXT");
             ASSERT_GE(h, 0);
             EXPECT_EQ(read_h(h, 64), "deep");

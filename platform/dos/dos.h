@@ -202,6 +202,12 @@ std::vector<std::string> dos_split_tail(const std::string& tail);
 // Thin wrappers over INT 21h handle calls for the platform's own programs.
 // Results: handle >= 0 or -DosError.
 int dos_open(const char* dos_path, int mode);          // mode 0 read, 1 write, 2 both
+// Says that dos_path (from a drive's root) will be opened to read again and
+// again, as a batch file is for every line: after a few such opens the DOS
+// watches the names on its way, so that while none of them changes the next
+// open needs no lookup. A watch costs a program that ends a few milliseconds
+// (the kernel retires it), so only a caller that reopens for long asks.
+void dos_reopen_hint(const char* dos_path);
 int dos_create(const char* dos_path, uint8_t attr = 0);
 int dos_close(int h);
 long dos_read(int h, void* buf, size_t n);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "dos/dos.h"
@@ -84,7 +85,10 @@ public:
     void end();
 
 private:
+    void drain();
     int fd_ = -1;
+    bool live_ = false;
+    std::vector<int> wds_;
 };
 // The host descriptor of the file closed last that was opened to read, when
 // p (just resolved) leads to that same file: -1 when it does not.

@@ -74,9 +74,10 @@ bool drive_readonly(int d) { return d >= 0 && d < 26 && machine().dos.readonly[d
 // again, or given another mode or owner has another identity: opened anew.
 //
 // Opened again by the same DOS path, from a drive's root, it needs not even
-// the lookup: once a file has been opened twice by one path, the names on
-// the way are watched (NameWatch), and while nothing on the way has changed
-// the path still leads to that file. The check that the name leads to the
+// the lookup: once a file that its program said it would open again and
+// again (dos_reopen_hint) has been opened a few times by that path, the
+// names on the way are watched (NameWatch), and while nothing on the way
+// has changed the path still leads to that file. The check that the name leads to the
 // kept file comes after the watch is set, so no change can fall between the
 // two. A watch that something ends at once (a directory where entries come
 // and go all the time) is set again only after a growing number of closes,
@@ -93,6 +94,10 @@ struct Kept {
     unsigned wait = 0, backoff = 1;
 };
 Kept g_kept;
+
+constexpr unsigned OPENS_BEFORE_WATCH = 8;  // a short batch file never gets a watch
+std::string g_hinted;                       // the path of dos_reopen_hint
+unsigned g_hinted_opens = 0;                // its closes since
 
 // A DOS path whose resolution depends on nothing but the drive map and the
 // host's names: a drive letter, then the root.
@@ -127,6 +132,7 @@ void kept_put(OpenFile& f) {
         return;
     }
     g_kept.path = f.path;
+    if (f.opened_as != g_hinted || ++g_hinted_opens < OPENS_BEFORE_WATCH) return;
     if (g_kept.wait > 0) { g_kept.wait--; return; }
     if (!dos_drive_mapped(f.path.drive)) return;
     g_kept.root = dos_drive_root(f.path.drive);
@@ -457,6 +463,12 @@ int dos_host_fd(const char* path, int how, uint16_t& err) {
     if (err) return -1;
     if (how == 2) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND);
     return fd;
+}
+
+void dos_reopen_hint(const char* dos_path) {
+    if (!from_root(dos_path) || g_hinted == dos_path) return;
+    g_hinted = dos_path;
+    g_hinted_opens = 0;
 }
 
 int dos_close(int h) {
