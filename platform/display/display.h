@@ -90,7 +90,8 @@ enum class FrontKind { Window, Tty };
 struct FrontOptions {
     int scale = 2;    // window: pixel scale
     int frames = -1;  // tty: -1 from the locale (box-drawing one cell wide in it -> 0), 0 box-drawing, 1 one-cell '+' '-' '|'
-    int blocks = -1;  // tty graphics: -1 the finest the terminal has, 0 none, 1 half, 2 quadrant, 3 sextant blocks
+    int blocks = -1;  // tty graphics: -1 auto (an image where the terminal takes one, else the finest blocks it has),
+                      // 0 none, 1 half, 2 quadrant, 3 sextant blocks, 4 an image (kitty graphics protocol)
 };
 
 // Where the window front end's module is (the launcher's layout says).

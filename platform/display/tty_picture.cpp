@@ -344,7 +344,7 @@ void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TC
         uint32_t gc = dominant(gfx_.data(), col * 8, y0, 8 * width, h, 0, false);
         t.set(enc.data(), enc.size());
         t.fg = (attr & 4) ? gc : tc;
-        t.bg = (attr & 4) ? tc : gc;
+        t.bg = (attr & 4) ? tc : image_ ? COLOUR_DEFAULT : gc;
         t.flags = (uint8_t)((underline ? CELL_UNDERLINE : 0) | (width == 2 ? CELL_WIDE : 0) |
                             (unsure ? CELL_UNSURE : 0) | ((attr & 4) ? CELL_REVERSE : 0));
         used = width;
@@ -361,6 +361,8 @@ void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TC
             if (!cs_.encode(u, 2, enc)) enc = "??";
             t.set(enc.data(), enc.size());
             t.fg = glyph_rgb(v, g->colour);
+            // (over an image too: the ground hides the glyph's own pixels
+            // under the terminal's character, which stays crisp)
             t.bg = dominant(gfx_.data(), col * 8, y0, 16, h, t.fg, true);
             t.flags = (uint8_t)(CELL_WIDE | (enc != "??" && cs_.width(first_cp(u)) != 2 ? CELL_UNSURE : 0));
             used = 2;
@@ -377,7 +379,7 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     auto add = [&](const void* p, size_t n) { global.insert(global.end(), (const uint8_t*)p, (const uint8_t*)p + n); };
     add(v.palette, sizeof v.palette);
     add(v.digital, sizeof v.digital);
-    uint8_t modes[5] = {v.mode16, v.graphics_on, v.text_on, v.page_show, (uint8_t)pc_rows_};
+    uint8_t modes[6] = {v.mode16, v.graphics_on, v.text_on, v.page_show, (uint8_t)pc_rows_, image_};
     add(modes, sizeof modes);
     add(&m.input.pointer, sizeof m.input.pointer);
     int geometry[5] = {cols_, rows_, scale_, pc_rows_, lh_};
@@ -476,6 +478,16 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
                     r.set("", 0);
                 }
                 col += used - 1;
+                continue;
+            }
+            if (image_) {
+                // the graphics are the image under the cells
+                for (int i = 0; i < s; i++)
+                    for (int j = 0; j < s; j++) {
+                        TCell& g = cells[(size_t)(trow + i) * cols_ + tcol + j];
+                        g = TCell();
+                        g.bg = COLOUR_DEFAULT;
+                    }
                 continue;
             }
             for (int i = 0; i < s; i++) {
