@@ -619,6 +619,23 @@ TEST(TtyCharset, EucJpThroughIconv) {
     ASSERT_TRUE(cs.encode("A", 1, out));
     EXPECT_EQ(out, "A");
     EXPECT_FALSE(cs.encode("\xe2\x96\x80", 1, out)) << "no block elements in EUC-JP";
+    // the machine's characters that Unicode has twice (the forms of the
+    // PC's code page and those of JIS): EUC-JP gets them in its own forms
+    struct Twice {
+        const char* u8;
+        const char* euc;
+    } twice[] = {
+        {"\xef\xbc\x8d", "\xa1\xdd"},  // FULLWIDTH HYPHEN-MINUS: the minus sign
+        {"\xef\xbd\x9e", "\xa1\xc1"},  // FULLWIDTH TILDE: the wave dash
+        {"\xe2\x88\xa5", "\xa1\xc2"},  // PARALLEL TO: the double vertical line
+        {"\xef\xbf\xa0", "\xa1\xf1"},  // FULLWIDTH CENT SIGN
+        {"\xef\xbf\xa1", "\xa1\xf2"},  // FULLWIDTH POUND SIGN
+        {"\xef\xbf\xa2", "\xa2\xcc"},  // FULLWIDTH NOT SIGN
+    };
+    for (const Twice& t : twice) {
+        ASSERT_TRUE(cs.encode(t.u8, 2, out)) << show(t.u8);
+        EXPECT_EQ(out, t.euc) << show(t.u8);
+    }
     pc98::Charset ascii("ANSI_X3.4-1968");
     EXPECT_FALSE(ascii.encode("日", 2, out));
     ASSERT_TRUE(ascii.encode("+", 1, out));
@@ -706,8 +723,8 @@ TEST_F(TtyImageTest, TilesDecodeToTheGraphicsAndOnlyChangedOnesGoAgain) {
 
 // Cells over the image: the graphics are blanks in the terminal's own
 // background, text over them keeps that background (the picture shows
-// through), highlighted text keeps its own ground and labels drawn on the
-// graphics their ground (their glyphs hidden under the character).
+// through), highlighted text keeps its own ground; labels drawn on the
+// graphics are the image's (blank cells over them).
 TEST_F(TtyImageTest, CellsLeaveTheGraphicsToTheImage) {
     gbox_fill(0, 0, 639, 399, 2);
     text_put(1, 1, 7, 0, "Hi");
@@ -726,9 +743,10 @@ TEST_F(TtyImageTest, CellsLeaveTheGraphicsToTheImage) {
     EXPECT_EQ(at(0, 0).bg, COLOUR_DEFAULT);
     EXPECT_EQ(std::string(at(1, 0).ch, at(1, 0).len), "R");
     EXPECT_EQ(at(1, 0).bg, 0xFFFFFFu);
-    EXPECT_EQ(std::string(at(7, 29).ch, at(7, 29).len), "時");
-    EXPECT_EQ(at(7, 29).fg, pal(lib.title_face));
-    EXPECT_EQ(at(7, 29).bg, pal(2));
+    for (int c : {29, 30}) {
+        EXPECT_EQ(std::string(at(7, c).ch, at(7, c).len), " ");
+        EXPECT_EQ(at(7, c).bg, COLOUR_DEFAULT);
+    }
     // the writer says the default background as such
     ScreenWriter w(1 << 24);
     std::string out;
