@@ -368,7 +368,8 @@ TEST_F(DisplayTty, OutputFollowsTheTerminalsDescription) {
 // an image under the text: decoded, the tiles are the graphics layer; the
 // text stays characters on the terminal's own background. One that answers
 // only the device attributes (or an error) gets block characters. --blocks
-// image sends the image unasked; a block kind never asks.
+// image sends the image unasked; a block kind never asks, nor does the
+// front end on the Linux console (which would print the query).
 TEST_F(DisplayTty, GraphicsAsAnImageWhereTheTerminalTakesIt) {
     Video& v = machine().video;
     v.graphics_on = 1;
@@ -377,19 +378,22 @@ TEST_F(DisplayTty, GraphicsAsAnImageWhereTheTerminalTakesIt) {
     const std::string query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     struct Case {
         const char* name;
+        const char* term;
         int blocks;
         const char* answer;
         bool asks, image;
     } cases[] = {
-        {"kitty", -1, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", true, true},
-        {"attributes only", -1, "\x1b[?62;22c", true, false},
-        {"an error", -1, "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;22c", true, false},
-        {"forced", BLOCKS_IMAGE, "", false, true},
-        {"blocks", BLOCKS_QUADRANT, "\x1b_Gi=31;OK\x1b\\", false, false},
+        {"kitty", "xterm-kitty", -1, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", true, true},
+        {"attributes only", "xterm-256color", -1, "\x1b[?62;22c", true, false},
+        {"an error", "xterm-256color", -1, "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;22c", true, false},
+        {"forced", "xterm-256color", BLOCKS_IMAGE, "", false, true},
+        {"blocks", "xterm-256color", BLOCKS_QUADRANT, "\x1b_Gi=31;OK\x1b\\", false, false},
+        {"the Linux console", "linux", -1, "\x1b[?6c", false, false},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        setenv("TERM", c.term, 1);
         size_t m0 = mark();
         stop_ = false;
         start(0, "Hello", c.blocks);
@@ -409,7 +413,7 @@ TEST_F(DisplayTty, GraphicsAsAnImageWhereTheTerminalTakesIt) {
         }
         stop_ = true;
         front_.join();
-        ASSERT_TRUE(wait_output("\x1b[?1049l", m0)) << "all read, to the end";
+        ASSERT_TRUE(wait_output("\x1b[?25h", m0)) << "all read, to the cursor shown at the end";
         std::string out = since(m0);
         EXPECT_EQ(out.find(query) != std::string::npos, c.asks);
         EXPECT_EQ(out.find("\x1b_Ga=T") != std::string::npos, c.image);

@@ -117,7 +117,9 @@ bool window_available();
 //
 // The window saves a screenshot (PNG of what it shows, at the window's size)
 // to the path in the environment variable PC98_WINDOW_SHOT whenever the file
-// of that path + ".req" appears (the request file is then removed).
+// of that path + ".req" appears (the request file is then removed). The
+// terminal front end does the same with PC98_TTY_SHOT, saving the machine's
+// picture (640 x 400) of the moment it brought the terminal up to date.
 int frontend_run(FrontKind kind, const FrontOptions& opt, const std::function<bool()>& should_stop);
 // The signal (SIGINT, SIGTERM, SIGHUP) that ended the last frontend_run, 0
 // when none did.

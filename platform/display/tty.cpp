@@ -103,7 +103,10 @@ public:
         int blocks = opt_.blocks == BLOCKS_IMAGE ? -1 : opt_.blocks;
         picture_.reset(new TtyPicture(term_.caps(), opt_.frames, blocks));
         writer_.reset(new ScreenWriter(term_.caps().colours));
-        image_probe_ = opt_.blocks == -1 && term_.caps().colours != 0;
+        // (not on the Linux console, which would print the query)
+        const char* term = getenv("TERM");
+        bool console = term && (!strncmp(term, "linux", 5) || !strcmp(term, "dumb"));
+        image_probe_ = opt_.blocks == -1 && term_.caps().colours != 0 && !console;
         if (opt_.blocks == BLOCKS_IMAGE) image_on();
         return true;
     }
