@@ -677,7 +677,7 @@ protected:
 };
 
 // The first update sends every tile, the decoded image is the graphics
-// layer pixel for pixel; a line drawn then sends the tiles it crosses (4
+// layer pixel for pixel; a line drawn then sends the tiles it crosses (8
 // text cells by one row each) and nothing else; no change sends nothing;
 // after invalidate() all again. At scale 1 (centred in 100 x 30) and at 2.
 TEST_F(TtyImageTest, TilesDecodeToTheGraphicsAndOnlyChangedOnesGoAgain) {
@@ -692,13 +692,13 @@ TEST_F(TtyImageTest, TilesDecodeToTheGraphicsAndOnlyChangedOnesGoAgain) {
         img.layout(c.left, c.top, c.scale, 25, 16, SCREEN_H);
         std::vector<uint8_t> before = graphics(), pic(before.size(), 0x55);
         std::string out;
-        EXPECT_EQ(img.update(before.data(), out), 20 * 25);
+        EXPECT_EQ(img.update(before.data(), out), 10 * 25);
         size_t tiles = 0;
         paint(out, c.left, c.top, c.scale, pic, &tiles);
-        EXPECT_EQ(tiles, 500u);
+        EXPECT_EQ(tiles, 250u);
         EXPECT_TRUE(same(pic, before)) << "scale " << c.scale;
-        // a line across x 100-140 at y 250 (row 15, tiles 3 and 4: pixels
-        // 96-159) and one down x 300 from y 260 to 300 (tile 9, rows 16-18)
+        // a line across x 100-140 at y 250 (row 15, tiles 1 and 2: pixels
+        // 64-191) and one down x 300 from y 260 to 300 (tile 4, rows 16-18)
         gline(100, 250, 140, 250, 14);
         gline(300, 260, 300, 300, 14);
         std::vector<uint8_t> after = graphics();
@@ -708,8 +708,8 @@ TEST_F(TtyImageTest, TilesDecodeToTheGraphicsAndOnlyChangedOnesGoAgain) {
         std::set<std::pair<int, int>> at;
         for (const kittytest::Placement& p : st.placed) at.insert({p.row, p.col});
         std::set<std::pair<int, int>> want;
-        for (int tile : {3, 4}) want.insert({c.top + 15 * c.scale + 1, c.left + tile * 4 * c.scale + 1});
-        for (int row : {16, 17, 18}) want.insert({c.top + row * c.scale + 1, c.left + 9 * 4 * c.scale + 1});
+        for (int tile : {1, 2}) want.insert({c.top + 15 * c.scale + 1, c.left + tile * 8 * c.scale + 1});
+        for (int row : {16, 17, 18}) want.insert({c.top + row * c.scale + 1, c.left + 4 * 8 * c.scale + 1});
         EXPECT_EQ(at, want) << "scale " << c.scale;
         paint(out, c.left, c.top, c.scale, pic);
         EXPECT_TRUE(same(pic, after)) << "scale " << c.scale;
@@ -717,8 +717,34 @@ TEST_F(TtyImageTest, TilesDecodeToTheGraphicsAndOnlyChangedOnesGoAgain) {
         EXPECT_EQ(img.update(after.data(), out), 0);
         EXPECT_EQ(out, "");
         img.invalidate();
-        EXPECT_EQ(img.update(after.data(), out), 500);
+        EXPECT_EQ(img.update(after.data(), out), 250);
     }
+}
+
+// Pixels of every colour in every place (noise in the four planes), in
+// tiles of 20 lines (20 text rows): each transmission at most 4096 bytes of
+// base64, the image exact.
+TEST_F(TtyImageTest, NoiseInRowsOfTwentyLines) {
+    Video& v = machine().video;
+    uint32_t seed = 99;
+    for (int p = 0; p < 4; p++)
+        for (uint32_t i = 0; i < PLANE_SIZE; i++) {
+            seed = seed * 1103515245u + 12345u;
+            v.planes[v.page_show & 1][p][i] = (uint8_t)(seed >> 16);
+        }
+    KittyImage img;
+    img.layout(0, 0, 1, 20, 20, SCREEN_H);
+    std::vector<uint8_t> rgb = graphics(), pic(rgb.size(), 0);
+    std::string out;
+    EXPECT_EQ(img.update(rgb.data(), out), 10 * 20);
+    kittytest::Stream st = kittytest::read_stream(out);
+    for (const std::string& e : st.errors) ADD_FAILURE() << e;
+    EXPECT_EQ(st.placed.size(), 200u);
+    EXPECT_LE(st.max_chunk, 4096u);
+    std::vector<std::string> errors;
+    kittytest::paint(st, 0, 0, 1, 20, pic, SCREEN_H, errors);
+    for (const std::string& e : errors) ADD_FAILURE() << e;
+    EXPECT_TRUE(same(pic, rgb));
 }
 
 // Cells over the image: the graphics are blanks in the terminal's own

@@ -82,7 +82,7 @@ void KittyImage::tile(const uint8_t* rgb, int tx, int ty, std::string& out) {
         memcpy(&raw_[(size_t)y * w * 3], rgb + ((size_t)(ty * lh_ + y) * SCREEN_W + tx * w) * 3, (size_t)w * 3);
     uLongf len = compressBound((uLong)raw_.size());
     packed_.resize(len);
-    bool z = compress2(packed_.data(), &len, raw_.data(), (uLong)raw_.size(), 1) == Z_OK && len < raw_.size();
+    bool z = compress2(packed_.data(), &len, raw_.data(), (uLong)raw_.size(), 6) == Z_OK && len < raw_.size();
     std::string data;
     if (z) base64(packed_.data(), len, data);
     else base64(raw_.data(), raw_.size(), data);

@@ -16,7 +16,7 @@ namespace pc98 {
 class KittyImage {
 public:
     // Text columns a tile is wide (one text row high).
-    static constexpr int TILE_COLS = 4;
+    static constexpr int TILE_COLS = 8;
     // The first tile's image id (tile k has FIRST_ID + k).
     static constexpr uint32_t FIRST_ID = 0x98000;
     // The query for the protocol (a 1 x 1 image, transmitted, not kept); a

@@ -26,6 +26,7 @@ struct Stream {
     std::vector<std::string> errors;
     int deletes = 0;           // a=d commands
     size_t max_chunk = 0;      // the longest base64 payload of one command
+    int continued = 0;         // chunks after the first of a transmission
 };
 
 inline int b64v(char c) {
@@ -101,8 +102,9 @@ inline Stream read_stream(const std::string& s) {
             cur.row = row, cur.col = col, cur.keys = keys;
             data.clear();
             open = true;
-        } else if (keys.size() != 1 || !keys.count("m")) {
-            st.errors.push_back("a continuation chunk with keys other than m");
+        } else {
+            st.continued++;
+            if (keys.size() != 1 || !keys.count("m")) st.errors.push_back("a continuation chunk with keys other than m");
         }
         data += payload;
         if (keys.count("m") && keys["m"] == "1") continue;
