@@ -303,7 +303,7 @@ private:
         writer_->invalidate();
         layout_rows_ = 0;  // laid out again
         cursor_state_ = -1;
-        if (have_key_) have_key_ = false;  // composed again now
+        have_key_ = false;  // composed again now
     }
 
     void mouse(int b, int x, int y, bool press) {
