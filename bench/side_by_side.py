@@ -461,8 +461,12 @@ def batch_figures(pc98, work, runs):
         return median([timed_run([pc98, "--display", "none", "--drive", "C=" + d, "--", "LINES.BAT"])[0]
                        for _ in range(n)])
 
-    alone = run(batch("alone", 1000, 0))
-    beside = run(batch("beside", 1000, 5000))
+    # Alone and beside taken in turns, so that a change of the load between
+    # them does not pass for a cost of the other files.
+    d_alone, d_beside = batch("alone", 1000, 0), batch("beside", 1000, 5000)
+    pairs = [(run(d_alone, 1), run(d_beside, 1)) for _ in range(runs)]
+    alone = median([a for a, _ in pairs])
+    beside = median([b for _, b in pairs])
     empty = run(batch("empty", 0, 0))
     many = run(batch("many", 10000, 0), max(1, runs // 2))
     sh_file = os.path.join(work, "lines.sh")
