@@ -214,6 +214,16 @@ void text_attr_get(int x, int y, int* colour, int* mode) {
     *mode = a & 0x1E;
 }
 
+void text_cells_get(int x, int y, int n, uint16_t* chars, uint16_t* attrs) {
+    if (x < 1) x = 1;
+    if (y < 1) y = 1;
+    int c = cell_of(x, y);
+    for (int i = 0; i < n; i++, c++) {
+        chars[i] = c < CELLS ? peekw(SEG_CHARS, (uint16_t)(c * 2)) : 0;
+        attrs[i] = c < CELLS ? peekw(SEG_ATTRS, (uint16_t)(c * 2)) : 0;
+    }
+}
+
 void text_read(int x, int y, int length, char* buf) {
     if (x < 1) x = 1;
     if (y < 1) y = 1;

@@ -158,6 +158,7 @@ void build_fkey_labels() {
         }
     }
     tfile_close_all(0);
+    fkey_labels_forget();
 }
 
 void colour_by_name(const char* name) {
