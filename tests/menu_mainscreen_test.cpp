@@ -4,6 +4,8 @@
 #include "core/state.h"
 #include "core/mainscreen.h"
 #include "screen/graphics.h"
+#include "screen/keys.h"
+#include "bios/keyboard.h"
 
 using namespace menutest;
 
@@ -125,6 +127,31 @@ TEST_F(MenuMainScreen, ClockDrawsOnlyWhenAHandMovesOrTheFaceIsNew)
         EXPECT_EQ(pixel(104 + tip[0], 307 + tip[1]), 12) << c.why;
         EXPECT_EQ(pixel(104 + tip[4], 307 + tip[5]), 11) << c.why;
     }
+}
+
+// A key already in the buffer goes first: the tick that would wait for the
+// retrace to move the hands leaves them for the next tick, which finds the
+// key taken and moves them.
+TEST_F(MenuMainScreen, ClockLetsAWaitingKeyGoFirst)
+{
+    sim_time(2026, 12, 20, 3, 0, 0);
+    clock_face_draw();
+    clock_tick();
+    sim_time(2026, 12, 20, 3, 0, 1);
+    pc98::kbd_press(KEY_DOWN);
+    uint32_t frame = pc98::machine().video.frame;
+    int64_t t = pc98::clock_now_us();
+    clock_tick();
+    EXPECT_EQ(pc98::machine().video.frame, frame) << "nothing drawn while the key waits";
+    EXPECT_EQ(pc98::clock_now_us(), t) << "no wait for the retrace while the key waits";
+    EXPECT_EQ(key_poll(), KEY_DOWN);
+    clock_tick();
+    int16_t tip[6];
+    clock_tips_get(tip);
+    EXPECT_EQ(tip[0], 3) << "the second hand at one second: 34 x sin 6 deg";
+    EXPECT_EQ(tip[1], -33);
+    EXPECT_EQ(pixel(104 + 3, 307 - 33), 12);
+    EXPECT_EQ(pixel(104, 307 - 34), 2) << "the hand at twelve is gone";
 }
 
 // Time set from 3:05:10 to 5:05:10 (the time dialog): only the hour hand

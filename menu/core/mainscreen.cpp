@@ -154,13 +154,16 @@ static void hands_draw()
 // The hands are drawn, after the wait for the retrace, when one of them has
 // moved or the face is new; on the calls in between (the loops call this
 // many times a second) they are on the screen already, and neither the wait
-// nor the drawing would change what it shows. The announcements are given
-// on every call made during their second.
+// nor the drawing would change what it shows. A key waiting in the buffer
+// goes first: the hands move at the next call, and the key is not held up
+// by the wait. The announcements are given on every call made during their
+// second.
 void clock_tick()
 {
     int16_t sec[2], min[2], hour[2];
     tips_now(sec, min, hour);
-    if (!hands_shown || !same_tip(sec, tip_sec) || !same_tip(min, tip_min) || !same_tip(hour, tip_hour)) {
+    bool moved = !hands_shown || !same_tip(sec, tip_sec) || !same_tip(min, tip_min) || !same_tip(hour, tip_hour);
+    if (moved && !key_waiting()) {
         vsync_wait();
         hands_draw();
     }
