@@ -1,6 +1,8 @@
 # The main menu left alone keeps its clock going: the time in the calendar's
 # title and the analog clock's second hand move on every second, and at
-# 10:29:59 the half-hour announcement comes up, with no key pressed.
+# 10:29:59 the half-hour announcement comes up, with no key pressed. The
+# pictures are taken a second and a half apart, so that each span holds a
+# whole change of second, wherever in its second the menu came up.
 . "$(dirname "$0")/lib.sh"
 : "${PNGTOOL:?}"
 mkdir -p "$WORK/c/MENU" "$WORK/c/TMP"
@@ -19,10 +21,10 @@ cat > "$WORK/s" <<EOF
 wait idle
 screen $WORK/a.txt
 snapshot $WORK/a.png
-wait 1 s
+wait 1500 ms
 screen $WORK/b.txt
 snapshot $WORK/b.png
-wait 1 s
+wait 1500 ms
 screen $WORK/c.txt
 snapshot $WORK/c.png
 wait 4 s
@@ -40,8 +42,8 @@ EOF
 clock_text() { sed -n 6p "$1" | cut -c24-31; }
 a=$(clock_text "$WORK/a.txt"); b=$(clock_text "$WORK/b.txt"); c=$(clock_text "$WORK/c.txt")
 case "$a" in 10:29:5[4-7]) ;; *) fail "the clock shows '$a' at the start" ;; esac
-[ "$a" != "$b" ] || fail "the time stood still at $a for a second"
-[ "$b" != "$c" ] || fail "the time stood still at $b for a second"
+[ "$a" != "$b" ] || fail "the time stood still at $a"
+[ "$b" != "$c" ] || fail "the time stood still at $b"
 # The second hand moves inside the clock face.
 [ "$("$PNGTOOL" diff "$WORK/a.png" "$WORK/b.png" 55 258 153 356)" -gt 0 ] || fail "the second hand stood still"
 [ "$("$PNGTOOL" diff "$WORK/b.png" "$WORK/c.png" 55 258 153 356)" -gt 0 ] || fail "the second hand stood still"
