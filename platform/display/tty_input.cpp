@@ -4,6 +4,7 @@
 // HELP, F12 toggles the kana lock, Home HOME/CLR, PgUp ROLL UP, PgDn ROLL
 // DOWN, Insert INS, Delete DEL, the cursor keys, ESC, Tab, Enter, Backspace.
 #include "display/tty_input.h"
+#include "display/tty_kitty.h"
 
 #include <cstdio>
 #include <cstring>
@@ -114,6 +115,26 @@ size_t InputParser::one(size_t i, bool stale, std::vector<InputEvent>& out) {
         ss3((char)s[i + 2], out);
         return 3;
     }
+    if (c1 == '_') {
+        // An application program command (the graphics protocol's answers),
+        // up to the string terminator ESC \.
+        size_t end = s.find("\x1b\\", i + 2);
+        if (end == std::string::npos) {
+            if (!stale) return 0;
+            named("ESC", 0, 1, out);
+            return 1;
+        }
+        std::string body = s.substr(i + 2, end - (i + 2));
+        char id[16];
+        snprintf(id, sizeof id, "Gi=%d;", KittyImage::QUERY_ID);
+        if (body.compare(0, strlen(id), id) == 0) {
+            InputEvent e;
+            e.type = InputEvent::GRAPHICS;
+            e.press = body.compare(strlen(id), std::string::npos, "OK") == 0;
+            out.push_back(e);
+        }
+        return end + 2 - i;
+    }
     // ESC followed by anything else: the ESC key, then the rest as typed.
     named("ESC", 0, 1, out);
     return 1;
@@ -158,7 +179,13 @@ void InputParser::csi(const std::string& body, char fin, std::vector<InputEvent>
         out.push_back(e);
         return;
     }
-    if (prefix) return;  // device attributes and other reports
+    if (prefix == '?' && fin == 'c') {  // primary device attributes
+        InputEvent e;
+        e.type = InputEvent::ATTRIBUTES;
+        out.push_back(e);
+        return;
+    }
+    if (prefix) return;  // other reports
     int mod = pv(pr, 1, 0, 1);
     int ev = pv(pr, 1, 1, 1);
     uint8_t mods = mods_of(mod);

@@ -19,6 +19,8 @@ struct InputEvent {
         KANA,      // the kana lock toggled: mods = SHIFT_KANA or 0
         MOUSE,     // an SGR report: button (with its motion/wheel bits), col, row (1-based), press
         KITTY,     // the terminal answered the kitty keyboard protocol's query
+        GRAPHICS,  // the terminal answered the kitty graphics protocol's query: press = it takes images
+        ATTRIBUTES,  // the terminal's primary device attributes (the answer to the last query)
     };
     Type type = KEY;
     uint16_t code = 0;
