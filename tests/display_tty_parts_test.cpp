@@ -198,6 +198,41 @@ TEST(TtyInput, GraphicsAnswers) {
     }
 }
 
+// Three Ctrl-\ within two seconds end the session (a way out of a program
+// that takes every key); the first two are keys as ever, and slower ones
+// never add up.
+TEST(TtyInput, ThreeCtrlBackslashesQuit) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, int64_t>> reads;  // bytes, time in ms
+        size_t keys;
+        bool quit;
+    } cases[] = {
+        {"three at once", {{"\x1c\x1c\x1c", 0}}, 2, true},
+        {"three in two seconds", {{"\x1c", 0}, {"\x1c", 900}, {"\x1c", 1900}}, 2, true},
+        {"the kitty protocol's form", {{"\x1b[92;5u\x1b[92;5u\x1b[92;5u", 0}}, 2, true},
+        {"too slow", {{"\x1c", 0}, {"\x1c", 1500}, {"\x1c", 2600}}, 3, false},
+        {"another key between", {{"\x1c\x1cx\x1c", 0}}, 4, false},
+        {"two", {{"\x1c\x1c", 0}}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputParser p;
+        std::vector<InputEvent> ev;
+        for (auto& r : c.reads) {
+            p.feed(r.first, strlen(r.first), r.second * 1000);
+            p.parse(r.second * 1000, ev);
+        }
+        size_t keys = 0, quits = 0;
+        for (const InputEvent& e : ev) {
+            if (e.type == InputEvent::KEY) keys++;
+            if (e.type == InputEvent::QUIT) quits++;
+        }
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(quits, c.quit ? 1u : 0u);
+    }
+}
+
 // ---- output ---------------------------------------------------------------------------
 
 TCell cell(const char* s, uint32_t fg, uint32_t bg, uint8_t flags = 0) {

@@ -122,7 +122,7 @@ public:
         std::vector<InputEvent> events;
         while (true) {
             if (should_stop()) break;
-            if (TermSignals::stop_signal() || hung_up_) {
+            if (TermSignals::stop_signal() || hung_up_ || quit_) {
                 result = 1;
                 break;
             }
@@ -284,6 +284,7 @@ private:
             image_known_ = true;
             break;
         case InputEvent::ATTRIBUTES: image_known_ = true; break;
+        case InputEvent::QUIT: quit_ = true; break;  // ends the session as closing the window does
         case InputEvent::KITTY:
             if (!kitty_) {
                 kitty_ = true;
@@ -550,6 +551,7 @@ private:
     std::unique_ptr<TtyPicture> picture_;
     std::unique_ptr<ScreenWriter> writer_;
     bool hung_up_ = false;
+    bool quit_ = false;  // the user typed the way out
     bool kitty_ = false;
     // the graphics as an image: asked for, the answer known, on
     std::unique_ptr<KittyImage> image_;

@@ -66,7 +66,7 @@ void InputParser::feed(const char* p, size_t n, int64_t now_us) {
 
 void InputParser::parse(int64_t now_us, std::vector<InputEvent>& out) {
     bool stale = !buf_.empty() && now_us - since_ >= STALE_US;
-    size_t i = 0;
+    size_t i = 0, from = out.size();
     while (i < buf_.size()) {
         size_t used = one(i, stale, out);
         if (used == 0) break;  // incomplete sequence: wait for more
@@ -75,6 +75,29 @@ void InputParser::parse(int64_t now_us, std::vector<InputEvent>& out) {
     buf_.erase(0, i);
     if (buf_.empty()) since_ = 0;
     else if (i) since_ = now_us;
+    count_quit(now_us, out, from);
+}
+
+// The session's way out when its program takes every key (the terminal's
+// own Ctrl-C and Ctrl-\ reach the program): Ctrl-\ three times in a row
+// within QUIT_US. The first two are keys as any other.
+void InputParser::count_quit(int64_t now_us, std::vector<InputEvent>& out, size_t from) {
+    static uint16_t quit_code = 0;
+    if (!quit_code && !kbd_code_for_char(0x1C, &quit_code)) return;
+    for (size_t k = from; k < out.size(); k++) {
+        InputEvent& e = out[k];
+        if (e.type != InputEvent::KEY || e.ev != 1) continue;
+        if (e.code != quit_code) {
+            quits_ = 0;
+            continue;
+        }
+        if (quits_ == 0 || now_us - first_quit_ > QUIT_US) quits_ = 0, first_quit_ = now_us;
+        if (++quits_ == 3) {
+            quits_ = 0;
+            e = InputEvent();
+            e.type = InputEvent::QUIT;
+        }
+    }
 }
 
 // Parses one event at offset i; returns the bytes used, 0 when more are needed.

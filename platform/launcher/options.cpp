@@ -41,7 +41,8 @@ const KeyRow KEY_ROWS[] = {
 void keys_help(FILE* f) {
     fputs("Keys (terminal and window), besides letters, digits and the arrows:\n", f);
     for (const KeyRow* k = KEY_ROWS; k->host; k++) fprintf(f, "  %-14s  %s\n", k->host, k->pc98);
-    fputs("The mouse is the bus mouse. Closing the window ends the session.\n", f);
+    fputs("The mouse is the bus mouse. Closing the window ends the session; in the terminal,\n"
+          "Ctrl-\\ three times within two seconds ends it.\n", f);
 }
 
 // What the session subcommands share: the options of one session.
