@@ -258,6 +258,8 @@ struct Process {
     int nhandlers = 0;
     uint16_t psp = 0;                            // current PSP segment
     uint16_t ds = 0;                             // data segment: a 64 KB block (near heap)
+    int64_t idle_first_us = 0;                   // machine time of its first idle wait (0: none yet)
+    uint32_t idle_frame = 0;                     // the picture's frame at its last idle wait
 };
 // Zeroes the process's conventional memory from linear address `from` to
 // its end, giving the pages back rather than writing them.
