@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "bios/keyboard.h"
 #include "machine/devices.h"
 #include "machine/machine.h"
 #include "platform/hw.h"
@@ -329,8 +330,9 @@ TEST_F(Video, RetraceAndBlankingWaitsKeepTimeOnTheRealClock) {
 // idle wait, in its first moments, is building its first screen; its idle
 // waits show what it drew and let it go on at once (a real machine has no
 // wait there; its own retrace waits pace it). A program that drew nothing
-// sleeps there, and so does one that goes on drawing after those moments.
-TEST_F(Video, IdleWaitsHoldAProgramOnlyWhenItIsNotBuildingItsFirstScreen) {
+// sleeps until the idle tick, and so does one that goes on drawing after
+// those moments or after a key.
+TEST_F(Video, IdleWaitsHoldAProgramOnlyWhenItIsNotAtWork) {
     machine().clock.mode = CLOCK_REAL;
     int64_t t0 = clock_now_us();
     for (int i = 0; i < 20; i++) {
@@ -350,6 +352,21 @@ TEST_F(Video, IdleWaitsHoldAProgramOnlyWhenItIsNotBuildingItsFirstScreen) {
     pokeb(0xA000, 0, 'B');
     machine_idle();
     pokeb(0xA000, 0, 'C');
+    machine_idle();
+    EXPECT_GE(clock_now_us() - t0, 100000);
+
+    // After a key it draws in its loop at the idle tick again (the key woke
+    // it from its wait at once).
+    process().idle_first_us = clock_now_us();
+    kbd_press(0x1C0D);
+    Regs r;
+    r.ah = 0x05;
+    int86(0x18, r);
+    ASSERT_EQ(r.bh, 1);
+    t0 = clock_now_us();
+    pokeb(0xA000, 0, 'D');
+    machine_idle();
+    pokeb(0xA000, 0, 'E');
     machine_idle();
     EXPECT_GE(clock_now_us() - t0, 100000);
 }

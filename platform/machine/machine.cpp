@@ -98,6 +98,9 @@ void wire_process() {
     g_process->nhandlers = 0;
     g_process->idle_first_us = 0;
     g_process->idle_frame = 0;
+    g_process->idle_seq = 0;
+    g_process->idle_input = false;
+    g_process->console_looked = false;
     memset(g_rom, 0, sizeof g_rom);
     for (const Device& d : DEVICES)
         if (d.bind) d.bind();
@@ -364,12 +367,25 @@ void word_wake(std::atomic<uint32_t>* word) {
     syscall(SYS_futex, (uint32_t*)word, FUTEX_WAKE, 0x7fffffff, nullptr, nullptr, 0);
 }
 
-// How long after its first idle wait a program that draws goes on at once
-// from its idle waits.
+// How long after its first idle wait a program that draws, and has had no
+// input yet, goes on at once from its idle waits.
 constexpr int64_t SETTLE_US = 300000;
+
+void machine_console_look() {
+    Machine& m = machine();
+    Process& p = process();
+    if (m.clock.mode == CLOCK_REAL && !p.console_looked) {
+        present_frame(m);
+        p.console_looked = true;
+        return;
+    }
+    machine_idle();
+    p.console_looked = true;
+}
 
 void machine_idle() {
     Machine& m = machine();
+    process().console_looked = false;
     bool drew = present_frame(m);
     if (m.clock.mode == CLOCK_SIM) {
         uint32_t seq = m.input.seq.load();
@@ -400,10 +416,12 @@ void machine_idle() {
     // vertical retrace (which a polling loop waits for next). A program that
     // polls an idle keyboard then runs about 15 times a second and costs
     // almost nothing. A program that drew since its last wait in its first
-    // moments is still building its first screen over the passes of its
-    // loop: what it drew is shown, and it goes on at once, as it would on
-    // the machine (its own retrace waits pace it), so that the whole first
-    // screen comes out together instead of a part at each display tick.
+    // moments, before any input came, is still building its first screen
+    // over the passes of its loop: what it drew is shown, and it goes on at
+    // once, as it would on the machine (its own retrace waits pace it), so
+    // that the whole first screen comes out together instead of a part at
+    // each display tick. (After input, a key wakes it from its waits at
+    // once: those stay.)
     uint32_t seq = m.input.seq.load();
     // A key that came between the program's look at the buffer and the
     // line above woke nobody: with keys in the buffer (count at 0528h) the
@@ -412,7 +430,9 @@ void machine_idle() {
     int64_t now = clock_now_us();
     Process& p = process();
     if (!p.idle_first_us) p.idle_first_us = now;
-    if (drew && now < p.idle_first_us + SETTLE_US) return;
+    else if (seq != p.idle_seq) p.idle_input = true;
+    p.idle_seq = seq;
+    if (drew && !p.idle_input && now < p.idle_first_us + SETTLE_US) return;
     int64_t wait = next_vretrace_us(now + 60000) - 300 - now;
     if (wait < 200) wait = 200;
     if (wait > 80000) wait = 80000;
