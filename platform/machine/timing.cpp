@@ -14,41 +14,58 @@ namespace pc98 {
 constexpr int64_t VRETRACE_PERMILLE = 91;   // 40/440 of a frame
 constexpr int64_t HBLANK_FROM = 750000;     // phase (in millionths of a line)
 
+// Both signals repeat exactly every 10 s (564 frames, 248,300 lines): the
+// phase arithmetic works on the time within that period, in 64 bits.
+constexpr int64_t PERIOD_US = 10000000;
+static_assert(PERIOD_US * VSYNC_MILLIHZ % 1000000000 == 0 && PERIOD_US * HSYNC_HZ % 1000000 == 0,
+              "whole frames and lines in the period");
+
+struct InPeriod {
+    int64_t base, r;   // t = base + r, 0 <= r < PERIOD_US
+};
+static InPeriod in_period(int64_t t) {
+    int64_t r = t % PERIOD_US;
+    if (r < 0) r += PERIOD_US;
+    return {t - r, r};
+}
+
 bool vretrace_at(int64_t t) {
-    __int128 q = ((__int128)t * VSYNC_MILLIHZ) % 1000000000;   // phase in 1e-9 frames
-    return q >= (__int128)(1000 - VRETRACE_PERMILLE) * 1000000;
+    int64_t q = in_period(t).r * VSYNC_MILLIHZ % 1000000000;   // phase in 1e-9 frames
+    return q >= (1000 - VRETRACE_PERMILLE) * 1000000;
 }
 
 bool hblank_at(int64_t t) {
-    __int128 p = ((__int128)t * HSYNC_HZ) % 1000000;            // phase in 1e-6 lines
+    int64_t p = in_period(t).r * HSYNC_HZ % 1000000;            // phase in 1e-6 lines
     return p >= HBLANK_FROM;
 }
 
 int64_t next_vretrace_us(int64_t t) {
     // Frame f starts at f / rate; its retrace at (f + (1000 - permille)/1000) / rate.
-    __int128 x = (__int128)t * VSYNC_MILLIHZ;                  // in 1e-9 frames
-    __int128 f = x / 1000000000;
-    __int128 start = f * 1000000000 + (__int128)(1000 - VRETRACE_PERMILLE) * 1000000;
+    InPeriod ip = in_period(t);
+    int64_t x = ip.r * VSYNC_MILLIHZ;                          // in 1e-9 frames
+    int64_t start = x / 1000000000 * 1000000000 + (1000 - VRETRACE_PERMILLE) * 1000000;
     if (start <= x) start += 1000000000;
-    return (int64_t)((start + VSYNC_MILLIHZ - 1) / VSYNC_MILLIHZ);
+    return ip.base + (start + VSYNC_MILLIHZ - 1) / VSYNC_MILLIHZ;
 }
 
 // First whole microsecond after t at which the blanking signal changes.
 static int64_t next_hblank_edge(int64_t t) {
-    __int128 x = (__int128)t * HSYNC_HZ;                        // in 1e-6 lines
-    __int128 line = x / 1000000, p = x % 1000000;
-    __int128 target = p < HBLANK_FROM ? line * 1000000 + HBLANK_FROM : (line + 1) * 1000000;
-    int64_t e = (int64_t)((target + HSYNC_HZ - 1) / HSYNC_HZ);
+    InPeriod ip = in_period(t);
+    int64_t x = ip.r * HSYNC_HZ;                                // in 1e-6 lines
+    int64_t line = x / 1000000, p = x % 1000000;
+    int64_t target = p < HBLANK_FROM ? line * 1000000 + HBLANK_FROM : (line + 1) * 1000000;
+    int64_t e = ip.base + (target + HSYNC_HZ - 1) / HSYNC_HZ;
     return e > t ? e : t + 1;
 }
 
 // First whole microsecond after t at which the retrace signal changes.
 static int64_t next_vretrace_edge(int64_t t) {
-    __int128 x = (__int128)t * VSYNC_MILLIHZ;                   // in 1e-9 frames
-    __int128 f = x / 1000000000, p = x % 1000000000;
-    __int128 from = (__int128)(1000 - VRETRACE_PERMILLE) * 1000000;
-    __int128 target = p < from ? f * 1000000000 + from : (f + 1) * 1000000000;
-    int64_t e = (int64_t)((target + VSYNC_MILLIHZ - 1) / VSYNC_MILLIHZ);
+    InPeriod ip = in_period(t);
+    int64_t x = ip.r * VSYNC_MILLIHZ;                           // in 1e-9 frames
+    int64_t f = x / 1000000000, p = x % 1000000000;
+    int64_t from = (1000 - VRETRACE_PERMILLE) * 1000000;
+    int64_t target = p < from ? f * 1000000000 + from : (f + 1) * 1000000000;
+    int64_t e = ip.base + (target + VSYNC_MILLIHZ - 1) / VSYNC_MILLIHZ;
     return e > t ? e : t + 1;
 }
 
