@@ -577,12 +577,15 @@ def main():
                          judge(what, a <= limit(b), target)))
 
         row("start -> first settled screen", "start", "<= 2x dialog", lambda b: 2 * b)
+        spread = lambda xs: "%s; %s" % (ms(min(xs)), ms(p90(xs)))
+        rows.append(("  (fastest; p90)", spread(o["start"]), spread(d["start"]), spread(w["start"]), "", ""))
         row("one DOWN: key -> last byte of the answer", "down", "<= dialog + 2 ms", lambda b: b + 0.002)
         rows.append(("  (p90)", ms(p90(o["down"])), ms(p90(d["down"])), ms(p90(w["down"])), "", ""))
         rows.append(("  bytes of that answer", "%.0f" % median(o["down_bytes"]), "%.0f" % median(d["down_bytes"]),
                      "%.0f" % median(w["down_bytes"]), "%.1fx dialog" % (median(o["down_bytes"]) /
                                                                        median(d["down_bytes"])), ""))
         row("RETURN on a `true` entry -> menu back, settled", "cycle", "<= 8x dialog", lambda b: 8 * b)
+        rows.append(("  (fastest; p90)", spread(o["cycle"]), spread(d["cycle"]), spread(w["cycle"]), "", ""))
         rows.append(("peak RSS of the session's process tree", mib(o["rss"]), mib(d["rss"]), mib(w["rss"]),
                      "%.1fx dialog" % (o["rss"] / d["rss"]),
                      judge("peak RSS", o["rss"] <= 12 * 1048576, "<= 12 MiB")))

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bios/keyboard.h"
+#include "machine/machine.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 
@@ -228,6 +229,36 @@ TEST_F(DosConsole, BufferedLineInputEchoesAndEdits) {
     EXPECT_EQ(peekb(data_seg(), (uint16_t)(buf + 4)), 0x0D);
     EXPECT_EQ(row_text(0, 0, 3), "ac ");
     near_free(buf);
+}
+
+// One look at the console's input that finds nothing (a program taking
+// what was typed ahead before it ends) is answered at once; a program that
+// looks again and again is idle there and sleeps to the idle tick.
+TEST_F(DosConsole, OneEmptyLookIsAnsweredAtOnceLookingAgainSleeps) {
+    machine().clock.mode = CLOCK_REAL;
+    auto look = [](uint8_t ah) {
+        Regs r;
+        r.ah = ah;
+        r.dl = 0xFF;
+        int86(0x21, r);
+        return r;
+    };
+    const struct { const char* name; uint8_t ah; } cases[] = {{"06h", 0x06}, {"0Bh", 0x0B}};
+    for (const auto& c : cases) {
+        machine_idle();                          // the program waited elsewhere before,
+        process().idle_first_us -= 1000000;      // and its first moments are over
+        print("x");
+        int64_t t0 = clock_now_us();
+        Regs r = look(c.ah);
+        EXPECT_LT(clock_now_us() - t0, 40000) << c.name;
+        EXPECT_EQ(r.al, 0) << c.name;
+        EXPECT_EQ(machine().session.present_frame.load(), machine().video.frame) << c.name << ": shown";
+        t0 = clock_now_us();
+        look(c.ah);
+        look(c.ah);
+        EXPECT_GE(clock_now_us() - t0, 100000) << c.name << ": looking again and again";
+    }
+    EXPECT_NE(look(0x06).flags & FLAG_ZERO, 0);
 }
 
 // Simulated time held by a script just short of a poll's idle step (as a

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "bios/keyboard.h"
 #include "machine/devices.h"
 #include "machine/machine.h"
 #include "platform/hw.h"
@@ -272,6 +273,104 @@ TEST_F(Video, VsyncWaitTakesAtMostOneFrame) {
         while (!(inp(0xA0) & 0x20)) {}
         EXPECT_NEAR((double)(clock_now_us() - t1), 1e6 / 56.4, 41.0);
     }
+}
+
+// A status read that follows another port access is the program looking
+// once (the FIFO check before each byte it sends the GDC): it costs about
+// the time of a port read. Only a loop reading the status and nothing else
+// waits for the raster, and it sees each edge at its time.
+TEST_F(Video, StatusReadsBetweenPortWritesCostAPortReadNotTheRaster) {
+    struct Case {
+        const char* name;
+        bool charger;
+        int lines;
+        int64_t most_us;    // machine time the lines may take at most
+    };
+    const Case cases[] = {
+        // 4 passes: 68 looks between writes and the end-of-drawing wait
+        {"one line, a pass per plane", false, 1, 250},
+        {"ten lines, a pass per plane", false, 10, 2500},
+        {"ten lines through the charger", true, 10, 1500},
+    };
+    for (const Case& c : cases) {
+        int64_t t0 = clock_now_us();
+        for (int i = 0; i < c.lines; i++) gdc_line(0, 2 * i, 40, 2 * i + 9, 5, c.charger);
+        int64_t dt = clock_now_us() - t0;
+        EXPECT_LE(dt, c.most_us) << c.name;
+        EXPECT_GT(dt, 0) << c.name << ": a read takes some time";
+        EXPECT_EQ(pixel(40, 2 * (c.lines - 1) + 9), 5) << c.name;
+    }
+}
+
+// The same raster against the host clock: the waits last what they last on
+// the machine (never less; a loaded host may make them longer).
+TEST_F(Video, RetraceAndBlankingWaitsKeepTimeOnTheRealClock) {
+    machine().clock.mode = CLOCK_REAL;
+    // The clock is read before the first wait: a host that stops the test
+    // between a wait and a reading can only make the span longer.
+    int64_t t0 = clock_now_us();
+    while (inp(0xA0) & 0x20) {}
+    while (!(inp(0xA0) & 0x20)) {}
+    for (int i = 0; i < 6; i++) {
+        while (inp(0xA0) & 0x20) {}
+        while (!(inp(0xA0) & 0x20)) {}
+    }
+    int64_t frames = clock_now_us() - t0;
+    EXPECT_GE(frames, 6 * 17730 - 1000);
+    EXPECT_LT(frames, 6 * 17730 + 500000);
+    t0 = clock_now_us();
+    for (int i = 0; i < 500; i++) {
+        while (!(inp(0xA0) & 0x40)) {}
+        while (inp(0xA0) & 0x40) {}
+    }
+    int64_t lines = clock_now_us() - t0;
+    EXPECT_GE(lines, 499 * 40 - 1000);   // a line is 40.3 µs
+    EXPECT_LT(lines, 500 * 40 + 500000);
+}
+
+// Output on demand on the real clock: a program that drew since its last
+// idle wait, in its first moments, is building its first screen; its idle
+// waits show what it drew and let it go on at once (a real machine has no
+// wait there; its own retrace waits pace it). A program that drew nothing
+// sleeps until the idle tick, and so does one that goes on drawing after
+// those moments or after a key.
+TEST_F(Video, IdleWaitsHoldAProgramOnlyWhenItIsNotAtWork) {
+    machine().clock.mode = CLOCK_REAL;
+    int64_t t0 = clock_now_us();
+    for (int i = 0; i < 20; i++) {
+        pokeb(0xA000, (uint16_t)(2 * i), 'A');
+        machine_idle();
+        EXPECT_EQ(machine().session.present_frame.load(), machine().video.frame) << "shown at each wait";
+    }
+    EXPECT_LT(clock_now_us() - t0, 150000) << "twenty waits of a program drawing its first screen";
+
+    t0 = clock_now_us();
+    machine_idle();                              // nothing drawn: the idle tick
+    machine_idle();
+    EXPECT_GE(clock_now_us() - t0, 100000);
+
+    process().idle_first_us -= 1000000;          // a second later it still draws
+    t0 = clock_now_us();
+    pokeb(0xA000, 0, 'B');
+    machine_idle();
+    pokeb(0xA000, 0, 'C');
+    machine_idle();
+    EXPECT_GE(clock_now_us() - t0, 100000);
+
+    // After a key it draws in its loop at the idle tick again (the key woke
+    // it from its wait at once).
+    process().idle_first_us = clock_now_us();
+    kbd_press(0x1C0D);
+    Regs r;
+    r.ah = 0x05;
+    int86(0x18, r);
+    ASSERT_EQ(r.bh, 1);
+    t0 = clock_now_us();
+    pokeb(0xA000, 0, 'D');
+    machine_idle();
+    pokeb(0xA000, 0, 'E');
+    machine_idle();
+    EXPECT_GE(clock_now_us() - t0, 100000);
 }
 
 TEST_F(Video, HblankWaitIsAboutOneLine) {

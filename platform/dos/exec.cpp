@@ -83,7 +83,11 @@ int dos_exec(const std::string& host_exe, const std::string& dos_path, const std
 
     int pipefd[2];
     if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
-    pid_t pid = fork();
+    // The child only makes system calls until it runs the program (or ends),
+    // and everything it needs is built above: it shares this process's
+    // memory until then rather than copying it (the parent waits for it
+    // anyway).
+    pid_t pid = vfork();
     if (pid < 0) {
         close(pipefd[0]);
         close(pipefd[1]);
@@ -96,7 +100,7 @@ int dos_exec(const std::string& host_exe, const std::string& dos_path, const std
             if (fl >= 0) fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
         }
         execve(host_exe.c_str(), argv.data(), envp.data());
-        int err = errno;
+        int err = errno;  // (the parent's errno too: it reads the pipe, not errno)
         ssize_t w = write(pipefd[1], &err, sizeof err);
         (void)w;
         _exit(127);

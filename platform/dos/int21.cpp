@@ -86,7 +86,7 @@ void char_input(Regs& r, uint8_t fn) {
             r.al = 0;
             r.flags |= FLAG_ZERO;
             machine().input.empty_polls.fetch_add(1);  // a program polling an empty keyboard
-            machine_idle();
+            machine_console_look();
         }
         break;
     }
@@ -497,7 +497,7 @@ void int_21h(Regs& r) {
         r.al = stdin_ready() ? 0xFF : 0x00;
         if (!r.al) {
             machine().input.empty_polls.fetch_add(1);
-            machine_idle();
+            machine_console_look();
         }
         break;
     case 0x0C: {

@@ -53,10 +53,15 @@ constexpr int64_t HSYNC_HZ = 24830;
 constexpr int64_t VSYNC_MILLIHZ = 56400;
 bool vretrace_at(int64_t t_us);
 bool hblank_at(int64_t t_us);
-// One read of the display status: moves the raster on (simulated time to
-// the next blanking edge; real time by half a line, sleeping when the
-// virtual raster runs ahead) and gives bit 5 and bit 6 of port A0h.
+// One read of the display status: moves the raster on and gives bit 5 and
+// bit 6 of port A0h. A read right after another port access is one look and
+// takes the time of a port read; a read right after the last status read
+// (a loop waiting on the status) goes on to the next edge of either bit. In
+// simulated time the clock moves; in real time each process keeps its own
+// raster, which sleeps when it runs ahead of the host clock.
 uint8_t display_status_read();
+// Port accesses (reads and writes) this process has made.
+uint64_t port_accesses();
 
 // The row count the display shows, from the CRT mode and the 30-line
 // driver's state; sets Video::rows and the line height byte 053Bh.

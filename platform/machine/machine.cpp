@@ -96,6 +96,11 @@ void wire_process() {
     else conv_clear(0);
     g_process->cli_depth = 0;
     g_process->nhandlers = 0;
+    g_process->idle_first_us = 0;
+    g_process->idle_frame = 0;
+    g_process->idle_seq = 0;
+    g_process->idle_input = false;
+    g_process->console_looked = false;
     memset(g_rom, 0, sizeof g_rom);
     for (const Device& d : DEVICES)
         if (d.bind) d.bind();
@@ -191,12 +196,19 @@ void machine_detach() {
 
 void port_register(uint16_t port, PortIn in, PortOut out) { g_ports[port] = {in, out}; }
 
+// Port accesses of this process, counted so that a device can tell a loop
+// that reads one port and nothing else (waiting on it) from a single look.
+static uint64_t g_port_accesses = 0;
+uint64_t port_accesses() { return g_port_accesses; }
+
 uint8_t port_in(uint16_t port) {
+    g_port_accesses++;
     PortIn f = g_ports[port].in;
     return f ? f(port) : 0xFF;
 }
 
 void port_out(uint16_t port, uint8_t v) {
+    g_port_accesses++;
     PortOut f = g_ports[port].out;
     if (f) f(port, v);
 }
@@ -329,10 +341,9 @@ void clock_advance_us(int64_t d) {
 // Shows a changed picture; true when it changed since the program's last
 // idle wait.
 static bool present_frame(Machine& m) {
-    static uint32_t seen = 0;
     uint32_t f = m.video.frame;
-    bool changed = f != seen;
-    seen = f;
+    bool changed = f != process().idle_frame;
+    process().idle_frame = f;
     if (m.session.present_frame.load(std::memory_order_relaxed) != f) {
         m.session.present_frame.store(f);
         display_wake();
@@ -356,8 +367,8 @@ void word_wake(std::atomic<uint32_t>* word) {
     syscall(SYS_futex, (uint32_t*)word, FUTEX_WAKE, 0x7fffffff, nullptr, nullptr, 0);
 }
 
-// How long after its start a program that draws gets its passes at every
-// retrace.
+// How long after its first idle wait a program that draws, and has had no
+// input yet, goes on at once from its idle waits.
 constexpr int64_t SETTLE_US = 300000;
 // How long before a retrace the idle tick's wait ends. A program that waits
 // for the retrace next lets one under way pass and waits a whole frame more
@@ -365,8 +376,21 @@ constexpr int64_t SETTLE_US = 300000;
 // that comes late on a busy host.
 constexpr int64_t RETRACE_LEAD_US = 1500;
 
+void machine_console_look() {
+    Machine& m = machine();
+    Process& p = process();
+    if (m.clock.mode == CLOCK_REAL && !p.console_looked) {
+        present_frame(m);
+        p.console_looked = true;
+        return;
+    }
+    machine_idle();
+    p.console_looked = true;
+}
+
 void machine_idle() {
     Machine& m = machine();
+    process().console_looked = false;
     bool drew = present_frame(m);
     if (m.clock.mode == CLOCK_SIM) {
         uint32_t seq = m.input.seq.load();
@@ -397,18 +421,24 @@ void machine_idle() {
     // vertical retrace (which a polling loop waits for next). A program that
     // polls an idle keyboard then runs about 15 times a second and costs
     // almost nothing. A program that drew since its last wait in its first
-    // moments is still building its first screen over the passes of its
-    // loop: it gets its next pass at the next retrace.
+    // moments, before any input came, is still building its first screen
+    // over the passes of its loop: what it drew is shown, and it goes on at
+    // once, as it would on the machine (its own retrace waits pace it), so
+    // that the whole first screen comes out together instead of a part at
+    // each display tick. (After input, a key wakes it from its waits at
+    // once: those stay.)
     uint32_t seq = m.input.seq.load();
     // A key that came between the program's look at the buffer and the
     // line above woke nobody: with keys in the buffer (count at 0528h) the
     // program goes on at once.
     if (m.low[0x528]) return;
     int64_t now = clock_now_us();
-    static const int64_t settling_until = now + SETTLE_US;
-    bool settling = drew && now < settling_until;
-    int64_t wait = settling ? next_vretrace_us(now + 1000) - 300 - now
-                            : next_vretrace_us(now + 60000) - RETRACE_LEAD_US - now;
+    Process& p = process();
+    if (!p.idle_first_us) p.idle_first_us = now;
+    else if (seq != p.idle_seq) p.idle_input = true;
+    p.idle_seq = seq;
+    if (drew && !p.idle_input && now < p.idle_first_us + SETTLE_US) return;
+    int64_t wait = next_vretrace_us(now + 60000) - RETRACE_LEAD_US - now;
     if (wait < 200) wait = 200;
     if (wait > 80000) wait = 80000;
     struct timespec to = {0, (long)wait * 1000};

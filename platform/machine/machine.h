@@ -258,6 +258,14 @@ struct Process {
     int nhandlers = 0;
     uint16_t psp = 0;                            // current PSP segment
     uint16_t ds = 0;                             // data segment: a 64 KB block (near heap)
+    // Idle waits: machine time of the first one (0: none yet); whether one
+    // found that input came; the picture's frame and the input sequence at
+    // the last one.
+    int64_t idle_first_us = 0;
+    bool idle_input = false;
+    uint32_t idle_frame = 0;
+    uint32_t idle_seq = 0;
+    bool console_looked = false;                 // its last idle wait was an empty console look
 };
 // Zeroes the process's conventional memory from linear address `from` to
 // its end, giving the pages back rather than writing them.
@@ -317,6 +325,11 @@ void clock_advance_us(int64_t d);  // simulated: advances; real: sleeps
 // Idle: called by empty key polls and the DOS idle call. Simulated time
 // advances a small step; real time sleeps until input or a short tick.
 void machine_idle();
+// An empty look at the DOS console's input. One look after other waits (a
+// program taking what was typed ahead before it ends) shows the picture and
+// is answered at once on the real clock; a look right after a look (a
+// program polling the console) is an idle wait.
+void machine_console_look();
 // Machine time of the next start of the vertical retrace after t.
 int64_t next_vretrace_us(int64_t t);
 // Signal that input arrived (front end); wakes idle programs.

@@ -1,6 +1,7 @@
 // Display timing: vertical retrace at 56.4 Hz and horizontal blanking at
 // 24.83 kHz, derived from the machine clock, as the status ports of the two
 // GDCs show them. No ports of its own.
+#include <algorithm>
 #include <ctime>
 
 #include "machine/devices.h"
@@ -13,45 +14,85 @@ namespace pc98 {
 constexpr int64_t VRETRACE_PERMILLE = 91;   // 40/440 of a frame
 constexpr int64_t HBLANK_FROM = 750000;     // phase (in millionths of a line)
 
+// Both signals repeat exactly every 10 s (564 frames, 248,300 lines): the
+// phase arithmetic works on the time within that period, in 64 bits.
+constexpr int64_t PERIOD_US = 10000000;
+static_assert(PERIOD_US * VSYNC_MILLIHZ % 1000000000 == 0 && PERIOD_US * HSYNC_HZ % 1000000 == 0,
+              "whole frames and lines in the period");
+
+struct InPeriod {
+    int64_t base, r;   // t = base + r, 0 <= r < PERIOD_US
+};
+static InPeriod in_period(int64_t t) {
+    int64_t r = t % PERIOD_US;
+    if (r < 0) r += PERIOD_US;
+    return {t - r, r};
+}
+
 bool vretrace_at(int64_t t) {
-    __int128 q = ((__int128)t * VSYNC_MILLIHZ) % 1000000000;   // phase in 1e-9 frames
-    return q >= (__int128)(1000 - VRETRACE_PERMILLE) * 1000000;
+    int64_t q = in_period(t).r * VSYNC_MILLIHZ % 1000000000;   // phase in 1e-9 frames
+    return q >= (1000 - VRETRACE_PERMILLE) * 1000000;
 }
 
 bool hblank_at(int64_t t) {
-    __int128 p = ((__int128)t * HSYNC_HZ) % 1000000;            // phase in 1e-6 lines
+    int64_t p = in_period(t).r * HSYNC_HZ % 1000000;            // phase in 1e-6 lines
     return p >= HBLANK_FROM;
 }
 
 int64_t next_vretrace_us(int64_t t) {
     // Frame f starts at f / rate; its retrace at (f + (1000 - permille)/1000) / rate.
-    __int128 x = (__int128)t * VSYNC_MILLIHZ;                  // in 1e-9 frames
-    __int128 f = x / 1000000000;
-    __int128 start = f * 1000000000 + (__int128)(1000 - VRETRACE_PERMILLE) * 1000000;
+    InPeriod ip = in_period(t);
+    int64_t x = ip.r * VSYNC_MILLIHZ;                          // in 1e-9 frames
+    int64_t start = x / 1000000000 * 1000000000 + (1000 - VRETRACE_PERMILLE) * 1000000;
     if (start <= x) start += 1000000000;
-    return (int64_t)((start + VSYNC_MILLIHZ - 1) / VSYNC_MILLIHZ);
+    return ip.base + (start + VSYNC_MILLIHZ - 1) / VSYNC_MILLIHZ;
 }
 
 // First whole microsecond after t at which the blanking signal changes.
 static int64_t next_hblank_edge(int64_t t) {
-    __int128 x = (__int128)t * HSYNC_HZ;                        // in 1e-6 lines
-    __int128 line = x / 1000000, p = x % 1000000;
-    __int128 target = p < HBLANK_FROM ? line * 1000000 + HBLANK_FROM : (line + 1) * 1000000;
-    int64_t e = (int64_t)((target + HSYNC_HZ - 1) / HSYNC_HZ);
+    InPeriod ip = in_period(t);
+    int64_t x = ip.r * HSYNC_HZ;                                // in 1e-6 lines
+    int64_t line = x / 1000000, p = x % 1000000;
+    int64_t target = p < HBLANK_FROM ? line * 1000000 + HBLANK_FROM : (line + 1) * 1000000;
+    int64_t e = ip.base + (target + HSYNC_HZ - 1) / HSYNC_HZ;
+    return e > t ? e : t + 1;
+}
+
+// First whole microsecond after t at which the retrace signal changes.
+static int64_t next_vretrace_edge(int64_t t) {
+    InPeriod ip = in_period(t);
+    int64_t x = ip.r * VSYNC_MILLIHZ;                           // in 1e-9 frames
+    int64_t f = x / 1000000000, p = x % 1000000000;
+    int64_t from = (1000 - VRETRACE_PERMILLE) * 1000000;
+    int64_t target = p < from ? f * 1000000000 + from : (f + 1) * 1000000000;
+    int64_t e = ip.base + (target + VSYNC_MILLIHZ - 1) / VSYNC_MILLIHZ;
     return e > t ? e : t + 1;
 }
 
 namespace {
-// Real clock: each process keeps its own raster, half a line per status read.
-int64_t g_raster_half = 0;     // half lines since the epoch
-constexpr int64_t HALF_LINES_PER_S = 2 * HSYNC_HZ;
+// A read of an I/O port on the machine's bus: about a microsecond.
+constexpr int64_t PORT_READ_US = 1;
 
-int64_t half_to_us(int64_t h) { return (int64_t)((__int128)h * 1000000 / HALF_LINES_PER_S); }
-int64_t us_to_half(int64_t t) { return (int64_t)((__int128)t * HALF_LINES_PER_S / 1000000); }
+// port_accesses() at this process's last status read.
+uint64_t g_last_status_read = 0;
+// Real clock: the raster this process has read up to (machine µs).
+int64_t g_raster_us = 0;
 
 void sleep_us(int64_t d) {
     struct timespec ts = {(time_t)(d / 1000000), (long)(d % 1000000) * 1000};
     nanosleep(&ts, nullptr);
+}
+
+uint8_t status_at(int64_t t) { return (uint8_t)((vretrace_at(t) ? 0x20 : 0) | (hblank_at(t) ? 0x40 : 0)); }
+
+// Where the raster goes from t for this read: a loop that reads the status
+// and nothing else waits for it to change and sees its next edge; any
+// other read is a single look.
+int64_t raster_step(int64_t t) {
+    uint64_t n = port_accesses();
+    bool waiting = n == g_last_status_read + 1;
+    g_last_status_read = n;
+    return waiting ? std::min(next_hblank_edge(t), next_vretrace_edge(t)) : t + PORT_READ_US;
 }
 }  // namespace
 
@@ -59,24 +100,15 @@ uint8_t display_status_read() {
     Machine& m = machine();
     if (m.clock.mode == CLOCK_SIM) {
         int64_t t = clock_now_us();
-        int64_t e = next_hblank_edge(t);
-        clock_advance_us(e - t);
-        t = clock_now_us();
-        return (uint8_t)((vretrace_at(t) ? 0x20 : 0) | (hblank_at(t) ? 0x40 : 0));
+        clock_advance_us(raster_step(t) - t);
+        return status_at(clock_now_us());
     }
     int64_t now = clock_now_us();
-    int64_t v = half_to_us(g_raster_half);
-    if (v < now - 1000 || v > now + 1000000) {   // the program was away: catch up
-        g_raster_half = us_to_half(now);
-    }
-    g_raster_half++;
-    v = half_to_us(g_raster_half);
-    if (v > now + 1000) {                        // ran ahead: let real time catch up
-        sleep_us(v - now);
-        now = clock_now_us();
-    }
-    int64_t t = v > now ? v : now;
-    return (uint8_t)((vretrace_at(t) ? 0x20 : 0) | ((g_raster_half & 1) ? 0x40 : 0));
+    // Never behind the host clock; far ahead only when the clock was set back.
+    if (g_raster_us < now || g_raster_us > now + 1000000) g_raster_us = now;
+    g_raster_us = raster_step(g_raster_us);
+    if (g_raster_us > now + 1000) sleep_us(g_raster_us - now);   // ran ahead: let real time catch up
+    return status_at(g_raster_us);
 }
 
 
