@@ -87,6 +87,7 @@ int dos_exec(const std::string& host_exe, const std::string& dos_path, const std
     // and everything it needs is built above: it shares this process's
     // memory until then rather than copying it (the parent waits for it
     // anyway).
+    pid_t self = getpid();
     pid_t pid = vfork();
     if (pid < 0) {
         close(pipefd[0]);
@@ -95,6 +96,7 @@ int dos_exec(const std::string& host_exe, const std::string& dos_path, const std
     }
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);  // a program ends with the one that started it
+        if (getppid() != self) _exit(127);  // ... which was killed before the line above
         for (int fd : fds) {
             int fl = fcntl(fd, F_GETFD);
             if (fl >= 0) fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
