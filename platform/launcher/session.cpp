@@ -320,7 +320,11 @@ int session_wait(const Options& o, const Front& f, Child& child) {
         fo.scale = o.scale;
         fo.frames = o.frames;
         fo.blocks = o.blocks;
+        // The front end sleeps until something happens; the child's end is
+        // one of those things.
+        fo.stop_fd = (int)syscall(SYS_pidfd_open, child.pid, 0);
         int fr = g_signal ? 1 : frontend_run(f.kind, fo, [&] { return child.poll() || g_signal; });
+        if (fo.stop_fd >= 0) close(fo.stop_fd);
         if (!child.exited) child.stop();  // the user closed the front end
         int sig = g_signal ? (int)g_signal : frontend_stop_signal(f.kind);
         if (fr == 1 && sig) return 128 + sig;
