@@ -113,12 +113,18 @@ public:
         Machine& m = machine();
         Waker waker;
         int stop_fd = opt_.stop_fd;
+        int64_t next_stop_check = 0;
         enter();
         int64_t next_tick = mono_us();
         int result = 0;
         std::vector<InputEvent> events;
         while (true) {
-            if (should_stop()) break;
+            // With a descriptor that tells of the end, the (system call of
+            // the) check waits for it, or a second.
+            if (stop_fd < 0 || mono_us() >= next_stop_check) {
+                if (should_stop()) break;
+                next_stop_check = mono_us() + 1000000;
+            }
             if (TermSignals::stop_signal() || hung_up_) {
                 result = 1;
                 break;

@@ -230,10 +230,16 @@ public:
         Waker waker;
         const int xfd = display_fd(win_);
         int stop_fd = opt.stop_fd;
+        int64_t next_stop_check = 0;
         int64_t next_look = 0, next_shot_check = 0;
         bool woken = true, events = true;
         while (true) {
-            if (should_stop()) return 0;
+            // With a descriptor that tells of the end, the (system call of
+            // the) check waits for it, or a second.
+            if (stop_fd < 0 || mono_us() >= next_stop_check) {
+                if (should_stop()) return 0;
+                next_stop_check = mono_us() + 1000000;
+            }
             if (g_window_signal) return 1;
             // The window keeps showing the machine during a hand-over; it only
             // acknowledges, so the command interpreter can go on.
