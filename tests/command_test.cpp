@@ -673,16 +673,16 @@ TEST_F(Interp, TwoByteNames) {
     const std::string so = "\x83\x5C", po = "\x83\x7C";
     d.write("A.TXT", "a\r\n");
     EXPECT_EQ(run("COPY A.TXT " + so), "        1 file(s) copied\n");
-    EXPECT_EQ(d.read(so), "a\r\n");  // a file named ソ, not a directory
+    EXPECT_EQ(d.read("ソ"), "a\r\n");  // a file named ソ (in UTF-8 on the host), not a directory
     EXPECT_EQ(run("MD " + po), "");
     EXPECT_EQ(run("COPY A.TXT " + po), "        1 file(s) copied\n");
-    EXPECT_EQ(d.read(po + "/A.TXT"), "a\r\n");
+    EXPECT_EQ(d.read("ポ/A.TXT"), "a\r\n");
     EXPECT_EQ(run("REN " + so + " " + so + po + ".TXT"), "");
-    EXPECT_EQ(d.read(so + po + ".TXT"), "a\r\n");
+    EXPECT_EQ(d.read("ソポ.TXT"), "a\r\n");
     EXPECT_EQ(run("DIR /B " + so + "*.*"), so + po + ".TXT\n");
     EXPECT_EQ(run("FOR %F IN (" + so + "*.TXT) DO @TYPE %F"), "a\n");
     EXPECT_EQ(run("DEL " + so + "*.TXT"), "");
-    EXPECT_FALSE(d.exists(so + po + ".TXT"));
+    EXPECT_FALSE(d.exists("ソポ.TXT"));
     EXPECT_EQ(run("DEL " + po), "All files in directory will be deleted!\nAre you sure (Y/N)?\n");  // no answer: kept
     EXPECT_EQ(run("RD " + po), "Invalid path, not directory, or directory not empty\n");
 }

@@ -49,6 +49,19 @@ std::string read_dos(const std::string& path) {
     return n < 0 ? "<read error>" : std::string(buf, (size_t)n);
 }
 
+// INT 21h 39h: make a directory; 0 or the DOS error.
+int dos_mkdir(const std::string& path) {
+    uint16_t off = near_alloc((uint16_t)(path.size() + 1));
+    far_write(data_seg(), off, path.c_str(), path.size() + 1);
+    Regs r;
+    r.ah = 0x39;
+    r.ds = data_seg();
+    r.dx = off;
+    int86(0x21, r);
+    near_free(off);
+    return r.carry() ? r.ax : 0;
+}
+
 std::set<std::string> host_names(const std::string& dir) {
     std::set<std::string> s;
     DIR* d = opendir(dir.c_str());
@@ -96,19 +109,19 @@ TEST_F(DosNames, ShiftJisSecondByte5CIsNoSeparator) {
         EXPECT_EQ(read_dos(c.path), c.content);
     }
 
-    // New names are stored whole, byte for byte.
+    // New names are stored whole; the host name is the UTF-8 spelling.
     struct New {
         const char* dos;
         const char* host;     // the host name the file gets
         const char* canonical;
     } made[] = {
-        {HYOU ".TXT", HYOU ".TXT", "C:\\" HYOU ".TXT"},        // ECHO one > 表.TXT
-        {SO, SO, "C:\\" SO},                                   // ECHO two > ソ
-        {JUU "a.txt", JUU "A.TXT", "C:\\" JUU "A.TXT"},
-        {GAIJI ".DAT", GAIJI ".DAT", "C:\\" GAIJI ".DAT"},
-        {HYOU HYOU HYOU HYOU HYOU ".TXT", HYOU HYOU HYOU HYOU ".TXT", "C:\\" HYOU HYOU HYOU HYOU ".TXT"},  // 8 bytes
-        {"A" SO SO SO SO ".TXT", "A" SO SO SO ".TXT", "C:\\A" SO SO SO ".TXT"},  // no half character
-        {"X." SO SO, "X." SO, "C:\\X." SO},
+        {HYOU ".TXT", "表.TXT", "C:\\" HYOU ".TXT"},          // ECHO one > 表.TXT
+        {SO, "ソ", "C:\\" SO},                                 // ECHO two > ソ
+        {JUU "a.txt", "十A.TXT", "C:\\" JUU "A.TXT"},
+        {GAIJI ".DAT", "\xee\x80\x9c.DAT", "C:\\" GAIJI ".DAT"},  // the private-use U+E01C
+        {HYOU HYOU HYOU HYOU HYOU ".TXT", "表表表表.TXT", "C:\\" HYOU HYOU HYOU HYOU ".TXT"},  // 8 bytes
+        {"A" SO SO SO SO ".TXT", "Aソソソ.TXT", "C:\\A" SO SO SO ".TXT"},  // no half character
+        {"X." SO SO, "X.ソ", "C:\\X." SO},
     };
     for (const New& n : made) {
         SCOPED_TRACE(n.host);
@@ -131,6 +144,57 @@ TEST_F(DosNames, ShiftJisSecondByte5CIsNoSeparator) {
     ASSERT_EQ(dos_chdir(YO TEI), 0);
     EXPECT_EQ(dos_current_dir(), YO TEI);
     EXPECT_EQ(read_dos("A.TXT"), "plan");
+}
+
+TEST_F(DosNames, HostNamesInUtf8AreTheDosNamesInShiftJis) {
+    // The user's own files, named on the host in UTF-8.
+    d.write("日記.txt", "diary");
+    d.mkdir("写真");
+    d.write("写真/夏.jpg", "summer");
+    d.write("ｶﾅ.TXT", "half-width");         // half-width kana: one byte each in Shift-JIS
+    d.write("ä.txt", "no Shift-JIS form");
+    d.write("写真の一覧.txt", "ten bytes in Shift-JIS");
+    d.write(NOU RYOKU ".TXT", "old");          // named in Shift-JIS bytes, as before
+
+#define NIKKI "\x93\xfa\x8b\x4c"  // 日記
+#define SHASHIN "\x8e\xca\x90\x5e"  // 写真 (second byte of 真 is 5Eh)
+#define NATSU "\x89\xc4"  // 夏
+#define MEMO "\x83\x81\x83\x82"  // メモ
+    struct Read {
+        const char* path;
+        const char* content;
+    } reads[] = {
+        {NIKKI ".TXT", "diary"},
+        {"c:\\" NIKKI ".txt", "diary"},
+        {SHASHIN "\\" NATSU ".JPG", "summer"},
+        {"\xb6\xc5.TXT", "half-width"},
+        {NOU RYOKU ".TXT", "old"},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(read_dos(r.path), r.content);
+    }
+    std::vector<std::string> all = find_names("*.*", DOSATTR_DIR);
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> want = {NIKKI ".TXT", NOU RYOKU ".TXT", SHASHIN, "\xb6\xc5.TXT"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(all, want) << "no entry for a name Shift-JIS cannot hold or 8.3 cannot fit";
+    EXPECT_EQ(find_names(SHASHIN "\\*.*"), std::vector<std::string>{NATSU ".JPG"});
+
+    // What DOS writes, the host sees under the same name.
+    ASSERT_EQ(create_write(MEMO ".TXT", "memo"), 0);
+    EXPECT_EQ(d.read("メモ.TXT"), "memo");
+    ASSERT_EQ(create_write(NIKKI ".TXT", "diary 2"), 0);
+    EXPECT_EQ(d.read("日記.txt"), "diary 2") << "the existing file, not a second one";
+    EXPECT_EQ(host_names(d.root()).count("日記.TXT"), 0u);
+    ASSERT_EQ(dos_mkdir(SHASHIN "\\" MEMO), 0);
+    EXPECT_TRUE(host_names(d.root() + "/写真").count("メモ"));
+    // A code Shift-JIS has twice (NEC's ≒ at 8790h, the standard one at
+    // 81E0h) keeps its bytes, so the name DOS wrote is the name DOS finds.
+    ASSERT_EQ(create_write("\x87\x90.TXT", "nec"), 0);
+    EXPECT_EQ(d.read("\x87\x90.TXT"), "nec");
+    EXPECT_EQ(read_dos("\x87\x90.TXT"), "nec");
+    EXPECT_EQ(read_dos("\x81\xe0.TXT"), "<error 2>");
 }
 
 TEST_F(DosNames, UpperCaseAndMatchingLeaveSecondBytesAlone) {

@@ -1,8 +1,10 @@
 // Text-file slots: result codes, reading lines (with over-long lines cut),
 // writing, appending, and the rewrite with its commit and discard.
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
+#include "dos/fault.h"
 #include "lib_fixture.h"
 #include "screen/tfile.h"
 
@@ -127,6 +129,41 @@ TEST_F(TfileTest, RewriteCommitsThroughTheTemporaryFile) {
     EXPECT_EQ(read_file("MENU.BAT"), "new line\r\n");
     EXPECT_EQ(read_file("MENU.BAK"), "@echo off\r\nPELMO.EXE\r\n");
     EXPECT_FALSE(exists("MENU.$$$"));
+}
+
+// A rewrite whose lines did not all reach the disk is no commit: the target
+// keeps its text, and the close says so.
+TEST_F(TfileTest, ARewriteThatFailedToWriteIsDiscarded) {
+    struct {
+        pc98::DosOp op;
+        const char* name;
+        int err;
+        const char* why;
+    } cases[] = {
+        {pc98::DosOp::Write, "NAME1.$$$", ENOSPC, "full disk while the lines go out"},
+        {pc98::DosOp::Write, "NAME1.$$$", EIO, "I/O error on write"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        write_file("name1.dat", "old one\r\nold two\r\n");
+        ASSERT_EQ(tfile_open("name1.dat", 2, 2), 0);
+        pc98::dos_fault_set(c.op, c.name, c.err);
+        for (int i = 0; i < 200; i++) tfile_write("a line long enough to need more than one buffer of the run-time", 2);
+        EXPECT_EQ(tfile_close(0, 2), -1);
+        pc98::dos_fault_clear();
+        EXPECT_EQ(read_file("name1.dat"), "old one\r\nold two\r\n");
+        EXPECT_FALSE(exists("name1.$$$"));
+        EXPECT_FALSE(exists("name1.bak"));
+    }
+    // tfile_close_all reports a failure in any slot, not only the last one.
+    ASSERT_EQ(tfile_open("name1.dat", 2, 1), 0);
+    ASSERT_EQ(tfile_open("name2.dat", 2, 2), 0);
+    pc98::dos_fault_set(pc98::DosOp::Write, "NAME1.$$$", ENOSPC);
+    tfile_write("x", 1);
+    tfile_write("y", 2);
+    EXPECT_EQ(tfile_close_all(0), -1);
+    pc98::dos_fault_clear();
+    EXPECT_EQ(read_file("NAME2.DAT"), "y\r\n");  // made by DOS: upper case
 }
 
 TEST_F(TfileTest, RewriteOfANewFileHasNoBackup) {

@@ -16,6 +16,7 @@ struct Slot {
     crt::FILE* f;
     int mode;
     const char* name;  // the caller's string, kept until the slot is closed
+    bool failed;       // a write did not go out: a rewrite is not committed
 };
 Slot slots[5];
 
@@ -103,7 +104,9 @@ int tfile_write(const char* line, int slot) {
     memcpy(out, line, n);
     out[n] = '\n';
     out[n + 1] = 0;
-    return crt::fputs(out, slots[slot].f) < 0 ? -1 : 0;
+    if (crt::fputs(out, slots[slot].f) >= 0) return 0;
+    slots[slot].failed = true;
+    return -1;
 }
 
 int tfile_close(int how, int slot) {
@@ -114,9 +117,13 @@ int tfile_close(int how, int slot) {
     if (s.mode != 2) return r;
     char tmp[160];
     sibling_name(tmp, sizeof tmp, s.name, "$$$");
-    if (how == 2) {
+    // A rewrite that lost lines (a full disk, an I/O error) would put a cut
+    // file in the target's place: the target keeps its text instead.
+    bool lost = s.failed || r != 0;
+    if (how == 2 || lost) {
         crt::chmod(tmp, crt::MODE_READ | crt::MODE_WRITE);
-        return crt::remove(tmp);
+        int d = crt::remove(tmp);
+        return lost ? -1 : d;
     }
     char bak[160];
     sibling_name(bak, sizeof bak, s.name, "bak");
@@ -138,7 +145,8 @@ int tfile_close(int how, int slot) {
 
 int tfile_close_all(int how) {
     int r = 0;
-    for (int s = 1; s <= 4; s++) r = tfile_close(how, s);
+    for (int s = 1; s <= 4; s++)
+        if (tfile_close(how, s) != 0) r = -1;
     return r;
 }
 

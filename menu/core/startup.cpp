@@ -14,6 +14,7 @@
 #include "screen/settings.h"
 #include "screen/state.h"
 #include "screen/text.h"
+#include "screen/window.h"
 #include "screen/tfile.h"
 
 const char VERSION_LINE[] = "Ver 6.90 (C)96 PELMO Works";
@@ -107,4 +108,11 @@ void startup(int argc, char** argv) {
     build_outline_files();
     build_fkey_lines();
     build_fkey_labels();
+    if (workfiles_failed) {
+        // "作業ファイルを書き込めません": the work files cannot be written (a
+        // full disk, most likely): the menu would come up empty or stale.
+        ask_yes_no(0, 0, 0, VERSION_LINE,
+                   "\x8D\xEC\x8B\xC6\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0"
+                   "\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1", 2);
+    }
 }

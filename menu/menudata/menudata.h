@@ -7,6 +7,7 @@
 
 extern int16_t item_count;
 extern uint16_t entry_image;    // segment of name8.dat in memory
+extern bool workfiles_failed;   // a work file could not be written whole
 extern int sub_title_line, sub_next_line, entry_count, entry_offset;
 void build_title_files();
 void build_entry_files();

@@ -13,12 +13,25 @@
 
 int16_t item_count;
 uint16_t entry_image;
+bool workfiles_failed;
 
 static char num_buf[10];
 
 static void number_write(int n, int slot) {
     snprintf(num_buf, sizeof num_buf, "%d", n);
     tfile_write(num_buf, slot);
+}
+
+// A work file that cannot be made or written whole keeps what it had (the
+// text-file slot commits nothing then); the start-up says so.
+static void output_open(const char* name, int slot) {
+    if (tfile_open(name, 2, slot) != 0) workfiles_failed = true;
+}
+static void output_close(int slot) {
+    if (tfile_close(0, slot) != 0) workfiles_failed = true;
+}
+static void outputs_close() {
+    if (tfile_close_all(0) != 0) workfiles_failed = true;
 }
 
 // Opens the source in slot 1; a file that cannot be opened reads as empty, so
@@ -29,8 +42,8 @@ void build_title_files() {
     memset(line_buf, 0, sizeof line_buf);
     memset(num_buf, 0, sizeof num_buf);
     bool src = source_open(cfg.menu_dat);
-    tfile_open("name1.dat", 2, 2);
-    tfile_open("name7.dat", 2, 3);
+    output_open("name1.dat", 2);
+    output_open("name7.dat", 3);
     int line = 1, titles = 0;
     char field[81];
     while (src && line_read(line_buf, 1) == 0) {
@@ -43,7 +56,7 @@ void build_title_files() {
         line++;
     }
     item_count = (int16_t)(titles - 1);
-    tfile_close_all(0);
+    outputs_close();
 }
 
 // The image is one segment: at most 65535 bytes and the NUL that ends them.
@@ -53,8 +66,8 @@ static const uint32_t IMAGE_MAX = 0xFFFF;
 
 void build_entry_files() {
     bool src = source_open(cfg.menu_dat);
-    tfile_open("name2.dat", 2, 2);
-    tfile_open("name8.dat", 2, 3);
+    output_open("name2.dat", 2);
+    output_open("name8.dat", 3);
     int line = 1, entries = 0;
     uint32_t size = 0;  // bytes of name8.dat as written (CR LF counted)
     while (src && line_read(line_buf, 1) == 0) {
@@ -66,7 +79,7 @@ void build_entry_files() {
         }
         line++;
     }
-    tfile_close(0, 3);
+    output_close(3);
 
     bool cut = size > IMAGE_MAX;
     uint32_t load = cut ? IMAGE_MAX : size;
@@ -95,7 +108,7 @@ void build_entry_files() {
     // Each entry's line in the image. cfg_find_line gives 0 both for a line
     // at offset 0 and for none left; beyond the end of a cut image (or with
     // no image) the entries point at the NUL, an empty text.
-    tfile_open("pointer.dat", 2, 3);
+    output_open("pointer.dat", 3);
     uint16_t start = 0;
     bool beyond = seg == 0;
     for (int i = 0; i < entries; i++) {
@@ -111,12 +124,12 @@ void build_entry_files() {
         start = (uint16_t)(off + 1);
         while (peekb(seg, start) != 0 && peekb(seg, (uint16_t)(start - 1)) != '\n') start++;
     }
-    tfile_close_all(0);
+    outputs_close();
 }
 
 void build_outline_files() {
     bool src = source_open(cfg.menu_dat);
-    tfile_open("name3.dat", 2, 2);
+    output_open("name3.dat", 2);
     char field[81];
     while (src && line_read(line_buf, 1) == 0) {
         if (strstr(line_buf, "TITLE") || strstr(line_buf, "SUBMENU")) {
@@ -124,32 +137,32 @@ void build_outline_files() {
             tfile_write(field, 2);
         }
     }
-    tfile_close(0, 2);
+    output_close(2);
 
     bool outline = tfile_open("name3.dat", 1, 2) == 0;
-    tfile_open("name4.dat", 2, 3);
+    output_open("name4.dat", 3);
     int line = 1;
     while (outline && line_read(line_buf, 2) == 0) {
         if (strstr(line_buf, "TITLE")) number_write(line, 3);
         line++;
     }
-    tfile_close_all(0);
+    outputs_close();
 }
 
 void build_fkey_lines() {
     bool src = source_open(cfg.func_dat);
-    tfile_open("name5.dat", 2, 2);
+    output_open("name5.dat", 2);
     int line = 1;
     while (src && line_read(line_buf, 1) == 0) {
         if (strstr(line_buf, "FUNC")) number_write(line, 2);
         line++;
     }
-    tfile_close_all(0);
+    outputs_close();
 }
 
 void build_fkey_labels() {
     bool src = source_open(cfg.func_dat);
-    tfile_open("name6.dat", 2, 2);
+    output_open("name6.dat", 2);
     char label[11];
     while (src && line_read(line_buf, 1) == 0) {
         if (strstr(line_buf, "FUNC")) {
@@ -157,7 +170,7 @@ void build_fkey_labels() {
             tfile_write(label, 2);
         }
     }
-    tfile_close_all(0);
+    outputs_close();
 }
 
 void colour_by_name(const char* name) {

@@ -158,5 +158,10 @@ bool sjis_trail_byte(uint8_t b);                   // 40h-7Eh, 80h-FCh
 std::string dos_upper(const std::string& s);       // ASCII letters only, Shift-JIS aware
 bool dos_83_name(const std::string& name);         // a valid 8.3 name
 std::string dos_cut_83(const std::string& comp);   // cut to 8.3 as DOS does
+// The upper-case DOS name under which DOS sees host entry `host`; false when
+// DOS does not see it (not an 8.3 name, or no Shift-JIS form of its UTF-8).
+bool dos_name_of_host(const std::string& host, std::string& dos_name);
+// The host spelling of a new entry named dos_name: its UTF-8 form.
+std::string host_name_of_dos(const std::string& dos_name);
 
 }  // namespace pc98

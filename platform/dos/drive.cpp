@@ -276,7 +276,7 @@ uint16_t dos_resolve(const char* path, DosPath& out) {
                 out.exists = true;
                 out.is_dir = host_is_dir(out.host);
             } else {
-                out.host = host + "/" + names[i];
+                out.host = host + "/" + host_name_of_dos(names[i]);
             }
         } else {
             std::string found;
@@ -402,8 +402,8 @@ uint16_t dos_find(const char* pattern, uint8_t attr, std::vector<DosFindEntry>& 
     if (!d) return DOSERR_PATH_NOT_FOUND;
     while (dirent* ent = readdir(d)) {
         std::string n = ent->d_name;
-        if (n == "." || n == ".." || !dos_83_name(n)) continue;
-        std::string up = dos_upper(n);
+        std::string up;
+        if (n == "." || n == ".." || !dos_name_of_host(n, up)) continue;
         if (!name_match(last, up)) continue;
         struct stat st;
         if (stat((dir + "/" + n).c_str(), &st) != 0) continue;

@@ -81,13 +81,13 @@ bool scan(const std::string& dir, Remembered& r) {
     r.names.clear();
     while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
-        if (n == "." || n == ".." || !dos_83_name(n)) continue;
-        std::string up = dos_upper(n);
+        std::string up;
+        if (n == "." || n == ".." || !dos_name_of_host(n, up)) continue;
         // The first entry readdir gives for a DOS name, unless one is spelled
-        // exactly as DOS spells it.
+        // exactly as a new entry of that name would be.
         auto it = r.names.find(up);
         if (it == r.names.end()) r.names.emplace(std::move(up), std::move(n));
-        else if (n == it->first) it->second = n;
+        else if (n == host_name_of_dos(it->first)) it->second = n;
     }
     closedir(d);
     return true;
@@ -119,8 +119,9 @@ bool dir_lookup(const std::string& dir, const std::string& want, std::string& fo
     // Not remembered (or changed): the name as DOS spells it needs no scan.
     if (dos_83_name(want)) {
         struct stat e;
-        if (fstatat(AT_FDCWD, (dir + "/" + want).c_str(), &e, AT_SYMLINK_NOFOLLOW) == 0) {
-            found = want;
+        std::string spelled = host_name_of_dos(want);
+        if (fstatat(AT_FDCWD, (dir + "/" + spelled).c_str(), &e, AT_SYMLINK_NOFOLLOW) == 0) {
+            found = spelled;
             return true;
         }
     }

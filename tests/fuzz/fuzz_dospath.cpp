@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_internal.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 
@@ -157,7 +158,9 @@ void create_round_trip(const std::string& path) {
     if (!wrote.empty() && wrote != name) broken("the name was not kept whole", path);
     struct stat st;
     if (lstat(p.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;  // reached through an inside link
-    if (p.host.substr(p.host.rfind('/') + 1) != name) broken("host name is not the DOS name", path);
+    std::string seen;
+    if (!dos_name_of_host(p.host.substr(p.host.rfind('/') + 1), seen) || seen != name)
+        broken("DOS does not see the host entry under the name it made", path);
     std::vector<DosFindEntry> found;
     if (dos_find(p.dos.c_str(), 0, found) != 0 || found.size() != 1 || name != found[0].name)
         broken("find-first does not return the name", path);

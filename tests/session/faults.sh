@@ -2,7 +2,8 @@
 # place (a full disk, a refusal, an I/O error, a failing rename, PELMO killed
 # right after a step), injected through PC98_FAULT: mouse.dat is afterwards
 # the old shape or the new one, never a part of one or none, and the next
-# start shows the menu and replaces it on the next choice.
+# start shows the menu and replaces it on the next choice. A start on a disk
+# that cannot take the work files says so, and the menu still quits.
 . "$(dirname "$0")/lib.sh"
 DOS=$(dirname "$PC98")/dos
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
@@ -63,5 +64,22 @@ for fault in create:mouse.dat:ENOSPC create:mouse.dat:EACCES create:mouse.dat:EI
     session "$WORK/choose_ok" > "$WORK/out" 2>&1 || fail "$fault: the next start failed: $(cat "$WORK/out")"
     cmp -s "$(mdat)" "$WORK/new" || fail "$fault: the next choice did not replace mouse.dat"
     [ "$(mouse_files)" = "$(basename "$(mdat)") " ] || fail "$fault: left beside mouse.dat: $(mouse_files)"
+done
+
+# The work files at start: a full disk cuts name1.dat's lines.
+cat > "$WORK/start" <<EOS
+wait idle
+expect 作業ファイルを書き込めません
+key RETURN
+wait idle
+key ESC
+wait idle
+key Y
+wait exit
+expect-exit 0
+EOS
+for fault in write:NAME1.\$\$\$:ENOSPC create:NAME8.\$\$\$:ENOSPC write:NAME6.\$\$\$:EIO; do
+    session "$WORK/start" "$fault" > "$WORK/out" 2>&1 || fail "$fault: $(cat "$WORK/out")"
+    session "$WORK/choose_ok" > "$WORK/out" 2>&1 || fail "$fault: the next start failed: $(cat "$WORK/out")"
 done
 echo ok

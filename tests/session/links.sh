@@ -50,8 +50,9 @@ PATH="$WORK/bin:$PATH" run --script "$WORK/script" -- LINKS.BAT || { cat "$WORK/
 [ "$(cat "$WORK/prog/PELMO.EXE")" = "built program" ] || fail "the linked program changed: $(cat "$WORK/prog/PELMO.EXE")"
 [ "$(ls "$WORK/out")" = "F.TXT" ] || fail "outside directory: $(ls "$WORK/out")"
 [ "$(cat "$WORK/out/F.TXT")" = "outside" ] || fail "outside file changed"
-[ "$(unix "$WORK/c/$hyou.TXT")" = "one" ] || fail "表.TXT: $(ls "$WORK/c")"
-[ -f "$WORK/c/$so" ] || fail "no file ソ: $(ls "$WORK/c")"
+# The host names are the UTF-8 spellings.
+[ "$(unix "$WORK/c/表.TXT")" = "one" ] || fail "表.TXT: $(ls "$WORK/c")"
+[ -f "$WORK/c/ソ" ] || fail "no file ソ: $(ls "$WORK/c")"
 [ ! -e "$WORK/c/$(printf '\203')" ] || fail "a file named with the lone lead byte"
 grep -q "one" "$WORK/screen.txt" || fail "TYPE 表.TXT showed nothing"
 grep -q "表.*TXT" "$WORK/screen.txt" || fail "DIR did not list 表.TXT"
