@@ -405,7 +405,8 @@ private:
         const Video& v = m.video;
         int lh = v.tgdc.lines_per_row ? v.tgdc.lines_per_row : 16;
         int rows = std::min<int>(v.rows ? v.rows : 25, 30);
-        std::vector<uint8_t> g;
+        std::vector<uint8_t>& g = global_next_;
+        g.clear();
         auto add = [&](const void* p, size_t n) { g.insert(g.end(), (const uint8_t*)p, (const uint8_t*)p + n); };
         add(v.palette, sizeof v.palette);
         add(v.digital, sizeof v.digital);
@@ -476,6 +477,7 @@ private:
     }
 
     std::vector<uint8_t> global_, planes_, text_;  // what the last look saw
+    std::vector<uint8_t> global_next_;
     int band_lines_ = 16;
     bool phase_ = false, blinking_ = false;
     bool band_dirty_[SCREEN_H_MAX] = {};
