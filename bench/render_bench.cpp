@@ -100,3 +100,64 @@ static void BM_TtyComposeWhole(benchmark::State& state) {
     state.counters["bytes"] = benchmark::Counter((double)bytes, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TtyComposeWhole)->Unit(benchmark::kMillisecond);
+
+// The kitty-protocol path: the cells (the graphics left to the image) and
+// the image's tiles. Whole: every tile, as for a first frame. Line: a line
+// of the graphics changes a frame (as a clock's hand): its tiles only.
+#include "display/tty_kitty.h"
+
+static void BM_TtyImageWhole(benchmark::State& state) {
+    full_frame_machine();
+    Machine& m = machine();
+    TermCaps caps;
+    caps.codeset = "UTF-8";
+    size_t bytes = 0;
+    for (auto _ : state) {
+        TtyPicture pic(caps, 0, 2);
+        pic.set_image(true);
+        pic.layout(80, 25, 25);
+        std::vector<TCell> cells;
+        pic.compose(m, 0, cells);
+        ScreenWriter w(1 << 24);
+        std::string out;
+        w.write(cells, 80, 25, out);
+        KittyImage img;
+        img.layout(0, 0, 1, 25, 16, pic.lines());
+        img.update(pic.graphics(), out);
+        bytes += out.size();
+    }
+    state.counters["bytes"] = benchmark::Counter((double)bytes, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TtyImageWhole)->Unit(benchmark::kMillisecond);
+
+static void BM_TtyImageLine(benchmark::State& state) {
+    full_frame_machine();
+    Machine& m = machine();
+    Video& v = m.video;
+    TermCaps caps;
+    caps.codeset = "UTF-8";
+    TtyPicture pic(caps, 0, 2);
+    pic.set_image(true);
+    pic.layout(80, 25, 25);
+    std::vector<TCell> cells;
+    ScreenWriter w(1 << 24);
+    KittyImage img;
+    img.layout(0, 0, 1, 25, 16, pic.lines());
+    std::string out;
+    pic.compose(m, 0, cells);
+    w.write(cells, 80, 25, out);
+    img.update(pic.graphics(), out);
+    size_t bytes = 0;
+    int64_t t = 0;
+    for (auto _ : state) {
+        // a line of 40 pixels across rows 20-23 toggled in the blue plane
+        for (int y = 320; y < 360; y++) v.planes[v.page_show & 1][PLANE_BLUE][y * 80 + 10 + (y - 320) / 8] ^= 0x80;
+        pic.compose(m, t += 16000, cells);
+        out.clear();
+        w.write(cells, 80, 25, out);
+        img.update(pic.graphics(), out);
+        bytes += out.size();
+    }
+    state.counters["bytes"] = benchmark::Counter((double)bytes, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TtyImageLine)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,11 @@
 //  - BM_tty_host_true: at the prompt, `true` RETURN (a host program: the
 //    terminal is handed over and taken back) until the prompt is settled
 //    again.
+//  - BM_tty_idle_bytes: at the demo's main menu, the bytes written in 5 s
+//    without a key (the clock changes once a second: bytes a tick).
+// The demo cases run with the graphics in block characters (/0) and as
+// kitty-protocol images (/1, --blocks image: the terminal here does not
+// answer the protocol's query).
 // Each reports medians over its runs as counters (ms, bytes).
 #include <benchmark/benchmark.h>
 
@@ -139,11 +144,17 @@ void remove_tree(const std::string& dir) {
     }
 }
 
+std::vector<std::string> demo_args(const benchmark::State& state) {
+    std::vector<std::string> a = {"demo", "--display", "tty"};
+    if (state.range(0)) a.push_back("--blocks"), a.push_back("image");
+    return a;
+}
+
 void BM_tty_demo_first_screen(benchmark::State& state) {
     std::string home = temp_home();
     {  // lay the demo drive out once
         PtySession s;
-        s.start({"demo", "--display", "tty"}, home);
+        s.start(demo_args(state), home);
         double last;
         s.until_quiet(500, 5000, last);
     }
@@ -152,7 +163,7 @@ void BM_tty_demo_first_screen(benchmark::State& state) {
     for (auto _ : state) {
         PtySession s;
         double t0 = now_ms(), last;
-        s.start({"demo", "--display", "tty"}, home);
+        s.start(demo_args(state), home);
         size_t n = s.until_quiet(300, 5000, last);
         state.SetIterationTime((last - t0) / 1e3);
         t.push_back(last - t0);
@@ -162,12 +173,12 @@ void BM_tty_demo_first_screen(benchmark::State& state) {
     state.counters["bytes"] = median(bytes);
     remove_tree(home);
 }
-BENCHMARK(BM_tty_demo_first_screen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_tty_demo_first_screen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Arg(0)->Arg(1);
 
 void BM_tty_down_key(benchmark::State& state) {
     std::string home = temp_home();
     PtySession s;
-    s.start({"demo", "--display", "tty"}, home);
+    s.start(demo_args(state), home);
     double last;
     s.until_quiet(1000, 8000, last);
     std::vector<double> t, bytes;
@@ -189,7 +200,26 @@ void BM_tty_down_key(benchmark::State& state) {
     s.stop();
     remove_tree(home);
 }
-BENCHMARK(BM_tty_down_key)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_tty_down_key)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40)->Arg(0)->Arg(1);
+
+void BM_tty_idle_bytes(benchmark::State& state) {
+    std::string home = temp_home();
+    PtySession s;
+    s.start(demo_args(state), home);
+    double last;
+    s.until_quiet(1000, 8000, last);
+    std::vector<double> bytes;
+    for (auto _ : state) {
+        double t0 = now_ms();
+        size_t n = s.until_quiet(5000, 5000, last);
+        state.SetIterationTime((now_ms() - t0) / 1e3);
+        bytes.push_back((double)n / 5);
+    }
+    state.counters["bytes_per_s"] = median(bytes);
+    s.stop();
+    remove_tree(home);
+}
+BENCHMARK(BM_tty_idle_bytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
 
 void BM_tty_host_true(benchmark::State& state) {
     std::string home = temp_home();

@@ -18,7 +18,8 @@ done
 say() { echo "$(basename "$0" .sh): $*"; }
 PKGS="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 libfreetype-dev libpng-dev libsdl2-dev xfonts-shinonome tmux xvfb x11-apps xdotool clang \
-libclang-rt-14-dev libvterm-dev vim-tiny python3 dialog whiptail tty-clock libncurses-dev ncurses-term"
+libclang-rt-14-dev libvterm-dev vim-tiny python3 dialog whiptail tty-clock libncurses-dev ncurses-term \
+zlib1g-dev kitty locales"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

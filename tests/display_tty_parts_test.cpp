@@ -11,11 +11,14 @@
 #include "menu_fixture.h"
 #include "bios/keyboard.h"
 #include "display/display.h"
+#include "display/frontend.h"
 #include "display/tty_input.h"
+#include "display/tty_kitty.h"
 #include "display/tty_output.h"
 #include "display/tty_picture.h"
 #include "display/tty_term.h"
 #include "screen/text.h"
+#include "support/kitty_decode.h"
 
 using namespace pc98;
 
@@ -149,11 +152,85 @@ TEST(TtyInput, MouseKittyAndKana) {
     EXPECT_EQ(ev[2].code, 0x15DD);  // ﾝ
     EXPECT_EQ(ev[3].mods, 0);       // the lock off again
     EXPECT_EQ(ev[4].code, 0x1579);
-    // device attribute answers give nothing
+    // the device attributes are a report, no key
     ev.clear();
     p.feed("\x1b[?62;22c", 9, 0);
     p.parse(0, ev);
-    EXPECT_TRUE(ev.empty());
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].type, InputEvent::ATTRIBUTES);
+}
+
+// The graphics protocol's answers: to the query's id, OK or an error; to
+// any other id, nothing; cut between reads, they wait for the rest.
+TEST(TtyInput, GraphicsAnswers) {
+    struct Case {
+        std::vector<std::string> reads;
+        int events;  // GRAPHICS events (then its press), -1 none
+        bool ok;
+        size_t keys;  // key events after it
+    } cases[] = {
+        {{"\x1b_Gi=31;OK\x1b\\"}, 1, true, 0},
+        {{"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\"}, 1, false, 0},
+        {{"\x1b_Gi=31;EINVAL:bad\x1b\\x"}, 1, false, 1},
+        {{"\x1b_Gi=7;OK\x1b\\"}, -1, false, 0},
+        {{"\x1b_Gi=31", ";O", "K\x1b", "\\"}, 1, true, 0},
+        {{"\x1b_Gi=31;OK\x1b\\\x1b[?62;4c"}, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        InputParser p;
+        std::vector<InputEvent> ev;
+        int64_t t = 0;
+        for (const std::string& r : c.reads) {
+            p.feed(r.data(), r.size(), t);
+            p.parse(t, ev);
+            t += 1000;
+        }
+        EXPECT_FALSE(p.waiting()) << show(c.reads[0]);
+        size_t g = 0, keys = 0;
+        bool ok = false;
+        for (const InputEvent& e : ev) {
+            if (e.type == InputEvent::GRAPHICS) g++, ok = e.press;
+            if (e.type == InputEvent::KEY) keys++;
+        }
+        EXPECT_EQ((int)g, c.events < 0 ? 0 : c.events) << show(c.reads[0]);
+        EXPECT_EQ(ok, c.ok) << show(c.reads[0]);
+        EXPECT_EQ(keys, c.keys) << show(c.reads[0]);
+    }
+}
+
+// Three Ctrl-\ within two seconds end the session (a way out of a program
+// that takes every key); the first two are keys as ever, and slower ones
+// never add up.
+TEST(TtyInput, ThreeCtrlBackslashesQuit) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, int64_t>> reads;  // bytes, time in ms
+        size_t keys;
+        bool quit;
+    } cases[] = {
+        {"three at once", {{"\x1c\x1c\x1c", 0}}, 2, true},
+        {"three in two seconds", {{"\x1c", 0}, {"\x1c", 900}, {"\x1c", 1900}}, 2, true},
+        {"the kitty protocol's form", {{"\x1b[92;5u\x1b[92;5u\x1b[92;5u", 0}}, 2, true},
+        {"too slow", {{"\x1c", 0}, {"\x1c", 1500}, {"\x1c", 2600}}, 3, false},
+        {"another key between", {{"\x1c\x1cx\x1c", 0}}, 4, false},
+        {"two", {{"\x1c\x1c", 0}}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputParser p;
+        std::vector<InputEvent> ev;
+        for (auto& r : c.reads) {
+            p.feed(r.first, strlen(r.first), r.second * 1000);
+            p.parse(r.second * 1000, ev);
+        }
+        size_t keys = 0, quits = 0;
+        for (const InputEvent& e : ev) {
+            if (e.type == InputEvent::KEY) keys++;
+            if (e.type == InputEvent::QUIT) quits++;
+        }
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(quits, c.quit ? 1u : 0u);
+    }
 }
 
 // ---- output ---------------------------------------------------------------------------
@@ -577,6 +654,23 @@ TEST(TtyCharset, EucJpThroughIconv) {
     ASSERT_TRUE(cs.encode("A", 1, out));
     EXPECT_EQ(out, "A");
     EXPECT_FALSE(cs.encode("\xe2\x96\x80", 1, out)) << "no block elements in EUC-JP";
+    // the machine's characters that Unicode has twice (the forms of the
+    // PC's code page and those of JIS): EUC-JP gets them in its own forms
+    struct Twice {
+        const char* u8;
+        const char* euc;
+    } twice[] = {
+        {"\xef\xbc\x8d", "\xa1\xdd"},  // FULLWIDTH HYPHEN-MINUS: the minus sign
+        {"\xef\xbd\x9e", "\xa1\xc1"},  // FULLWIDTH TILDE: the wave dash
+        {"\xe2\x88\xa5", "\xa1\xc2"},  // PARALLEL TO: the double vertical line
+        {"\xef\xbf\xa0", "\xa1\xf1"},  // FULLWIDTH CENT SIGN
+        {"\xef\xbf\xa1", "\xa1\xf2"},  // FULLWIDTH POUND SIGN
+        {"\xef\xbf\xa2", "\xa2\xcc"},  // FULLWIDTH NOT SIGN
+    };
+    for (const Twice& t : twice) {
+        ASSERT_TRUE(cs.encode(t.u8, 2, out)) << show(t.u8);
+        EXPECT_EQ(out, t.euc) << show(t.u8);
+    }
     pc98::Charset ascii("ANSI_X3.4-1968");
     EXPECT_FALSE(ascii.encode("日", 2, out));
     ASSERT_TRUE(ascii.encode("+", 1, out));
@@ -585,6 +679,142 @@ TEST(TtyCharset, EucJpThroughIconv) {
 }  // namespace
 
 namespace {
+
+// ---- the graphics as an image ----------------------------------------------------------
+
+class TtyImageTest : public TtyPictureTest {
+protected:
+    std::vector<uint8_t> graphics() {
+        std::vector<uint8_t> rgb((size_t)SCREEN_W * SCREEN_H_MAX * 3, 0);
+        render_graphics(machine(), rgb.data());
+        return rgb;
+    }
+    // The picture the stream paints over `pic`, checked on the way.
+    void paint(const std::string& out, int left, int top, int scale, std::vector<uint8_t>& pic,
+               size_t* tiles = nullptr) {
+        kittytest::Stream st = kittytest::read_stream(out);
+        std::vector<std::string> errors = st.errors;
+        kittytest::paint(st, left, top, scale, 16, pic, SCREEN_H, errors);
+        for (const std::string& e : errors) ADD_FAILURE() << e;
+        EXPECT_LE(st.max_chunk, 4096u);
+        std::set<std::string> ids;
+        for (const kittytest::Placement& p : st.placed) {
+            ids.insert(p.keys.at("i"));
+            EXPECT_EQ(p.keys.at("q"), "2") << "answers asked for";
+            EXPECT_LT(atoi(p.keys.at("z").c_str()), -1073741824) << "not under highlighted cells";
+        }
+        EXPECT_EQ(ids.size(), st.placed.size()) << "two tiles of one id in one update";
+        if (tiles) *tiles = st.placed.size();
+    }
+    static bool same(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        return std::equal(a.begin(), a.begin() + SCREEN_W * SCREEN_H * 3, b.begin());
+    }
+};
+
+// The first update sends every tile, the decoded image is the graphics
+// layer pixel for pixel; a line drawn then sends the tiles it crosses (8
+// text cells by one row each) and nothing else; no change sends nothing;
+// after invalidate() all again. At scale 1 (centred in 100 x 30) and at 2.
+TEST_F(TtyImageTest, TilesDecodeToTheGraphicsAndOnlyChangedOnesGoAgain) {
+    struct Case {
+        int left, top, scale;
+    } cases[] = {{10, 2, 1}, {0, 0, 2}};
+    for (const Case& c : cases) {
+        gbox_fill(0, 0, 639, 399, 1);
+        gbox_fill(40, 40, 300, 200, 6);
+        gline(0, 399, 639, 0, 15);
+        KittyImage img;
+        img.layout(c.left, c.top, c.scale, 25, 16, SCREEN_H);
+        std::vector<uint8_t> before = graphics(), pic(before.size(), 0x55);
+        std::string out;
+        EXPECT_EQ(img.update(before.data(), out), 10 * 25);
+        size_t tiles = 0;
+        paint(out, c.left, c.top, c.scale, pic, &tiles);
+        EXPECT_EQ(tiles, 250u);
+        EXPECT_TRUE(same(pic, before)) << "scale " << c.scale;
+        // a line across x 100-140 at y 250 (row 15, tiles 1 and 2: pixels
+        // 64-191) and one down x 300 from y 260 to 300 (tile 4, rows 16-18)
+        gline(100, 250, 140, 250, 14);
+        gline(300, 260, 300, 300, 14);
+        std::vector<uint8_t> after = graphics();
+        out.clear();
+        EXPECT_EQ(img.update(after.data(), out), 5);
+        kittytest::Stream st = kittytest::read_stream(out);
+        std::set<std::pair<int, int>> at;
+        for (const kittytest::Placement& p : st.placed) at.insert({p.row, p.col});
+        std::set<std::pair<int, int>> want;
+        for (int tile : {1, 2}) want.insert({c.top + 15 * c.scale + 1, c.left + tile * 8 * c.scale + 1});
+        for (int row : {16, 17, 18}) want.insert({c.top + row * c.scale + 1, c.left + 4 * 8 * c.scale + 1});
+        EXPECT_EQ(at, want) << "scale " << c.scale;
+        paint(out, c.left, c.top, c.scale, pic);
+        EXPECT_TRUE(same(pic, after)) << "scale " << c.scale;
+        out.clear();
+        EXPECT_EQ(img.update(after.data(), out), 0);
+        EXPECT_EQ(out, "");
+        img.invalidate();
+        EXPECT_EQ(img.update(after.data(), out), 250);
+    }
+}
+
+// Pixels of every colour in every place (noise in the four planes), in
+// tiles of 20 lines (20 text rows): each transmission at most 4096 bytes of
+// base64, the image exact.
+TEST_F(TtyImageTest, NoiseInRowsOfTwentyLines) {
+    Video& v = machine().video;
+    uint32_t seed = 99;
+    for (int p = 0; p < 4; p++)
+        for (uint32_t i = 0; i < PLANE_SIZE; i++) {
+            seed = seed * 1103515245u + 12345u;
+            v.planes[v.page_show & 1][p][i] = (uint8_t)(seed >> 16);
+        }
+    KittyImage img;
+    img.layout(0, 0, 1, 20, 20, SCREEN_H);
+    std::vector<uint8_t> rgb = graphics(), pic(rgb.size(), 0);
+    std::string out;
+    EXPECT_EQ(img.update(rgb.data(), out), 10 * 20);
+    kittytest::Stream st = kittytest::read_stream(out);
+    for (const std::string& e : st.errors) ADD_FAILURE() << e;
+    EXPECT_EQ(st.placed.size(), 200u);
+    EXPECT_LE(st.max_chunk, 4096u);
+    std::vector<std::string> errors;
+    kittytest::paint(st, 0, 0, 1, 20, pic, SCREEN_H, errors);
+    for (const std::string& e : errors) ADD_FAILURE() << e;
+    EXPECT_TRUE(same(pic, rgb));
+}
+
+// Cells over the image: the graphics are blanks in the terminal's own
+// background, text over them keeps that background (the picture shows
+// through), highlighted text keeps its own ground; labels drawn on the
+// graphics are the image's (blank cells over them).
+TEST_F(TtyImageTest, CellsLeaveTheGraphicsToTheImage) {
+    gbox_fill(0, 0, 639, 399, 2);
+    text_put(1, 1, 7, 0, "Hi");
+    text_put(1, 2, 7, 4, "Re");  // reversed
+    title_put(30, 8, "\x8e\x9e\x8c\x76");  // 時計
+    TtyPicture p(utf8_caps(), 0);
+    p.set_image(true);
+    ASSERT_TRUE(p.layout(80, 25, 25));
+    std::vector<TCell> cells;
+    p.compose(machine(), clock_now_us(), cells);
+    auto at = [&](int r, int c) -> const TCell& { return cells[(size_t)r * 80 + c]; };
+    EXPECT_EQ(std::string(at(5, 5).ch, at(5, 5).len), " ");
+    EXPECT_EQ(at(5, 5).bg, COLOUR_DEFAULT);
+    EXPECT_EQ(std::string(at(0, 0).ch, at(0, 0).len), "H");
+    EXPECT_EQ(at(0, 0).fg, 0xFFFFFFu);
+    EXPECT_EQ(at(0, 0).bg, COLOUR_DEFAULT);
+    EXPECT_EQ(std::string(at(1, 0).ch, at(1, 0).len), "R");
+    EXPECT_EQ(at(1, 0).bg, 0xFFFFFFu);
+    for (int c : {29, 30}) {
+        EXPECT_EQ(std::string(at(7, c).ch, at(7, c).len), " ");
+        EXPECT_EQ(at(7, c).bg, COLOUR_DEFAULT);
+    }
+    // the writer says the default background as such
+    ScreenWriter w(1 << 24);
+    std::string out;
+    std::vector<TCell> row = {at(0, 0), at(5, 5)};
+    w.write(row, 2, 1, out);
+    EXPECT_NE(out.find("\x1b[38;2;255;255;255;49;24mH"), std::string::npos) << show(out);
+}
 
 // A large update (here a whole row of 300 changed cells) is marked as one
 // synchronized frame.

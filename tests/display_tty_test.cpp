@@ -17,7 +17,9 @@
 
 #include "bios/keyboard.h"
 #include "display/frontend.h"
+#include "display/tty_picture.h"
 #include "machine/machine.h"
+#include "support/kitty_decode.h"
 
 using namespace pc98;
 using namespace std::chrono_literals;
@@ -50,9 +52,10 @@ protected:
         master_ = mfd;
         drain_ = std::thread([this] { drain(); });
     }
-    void start(int frames = 0, const char* first = "Hello") {
+    void start(int frames = 0, const char* first = "Hello", int blocks = -1) {
         FrontOptions opt;
         opt.frames = frames;
+        opt.blocks = blocks;
         front_ = std::thread([this, opt] { rc_ = tty_run_on(slave_, slave_, opt, [this] { return stop_.load(); }); });
         ASSERT_TRUE(wait_output(first)) << "first picture";
     }
@@ -358,6 +361,73 @@ TEST_F(DisplayTty, OutputFollowsTheTerminalsDescription) {
             for (unsigned char ch : out) ASSERT_LT(ch, 0x80) << "only ASCII";
             EXPECT_NE(out.find("+ ??"), std::string::npos);
         }
+    }
+}
+
+// A terminal that answers the graphics protocol's query gets the graphics as
+// an image under the text: decoded, the tiles are the graphics layer; the
+// text stays characters on the terminal's own background. One that answers
+// only the device attributes (or an error) gets block characters. --blocks
+// image sends the image unasked; a block kind never asks, nor does the
+// front end on the Linux console (which would print the query).
+TEST_F(DisplayTty, GraphicsAsAnImageWhereTheTerminalTakesIt) {
+    Video& v = machine().video;
+    v.graphics_on = 1;
+    memset(v.planes[0][PLANE_BLUE] + 80 * 200, 0xF0, 80 * 40);
+    memset(v.planes[0][PLANE_GREEN] + 80 * 220, 0x3C, 80 * 10);
+    const std::string query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    struct Case {
+        const char* name;
+        const char* term;
+        int blocks;
+        const char* answer;
+        bool asks, image;
+    } cases[] = {
+        {"kitty", "xterm-kitty", -1, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", true, true},
+        {"attributes only", "xterm-256color", -1, "\x1b[?62;22c", true, false},
+        {"an error", "xterm-256color", -1, "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;22c", true, false},
+        {"forced", "xterm-256color", BLOCKS_IMAGE, "", false, true},
+        {"blocks", "xterm-256color", BLOCKS_QUADRANT, "\x1b_Gi=31;OK\x1b\\", false, false},
+        {"the Linux console", "linux", -1, "\x1b[?6c", false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("TERM", c.term, 1);
+        size_t m0 = mark();
+        stop_ = false;
+        start(0, "Hello", c.blocks);
+        if (c.asks) {
+            ASSERT_TRUE(wait_output(query, m0));
+        }
+        type(c.answer);
+        // a change after the answer: once it shows, what the answer did has
+        // been done
+        char word[16];
+        memset(word, 'Q' + n++, 5);  // all its cells new
+        word[5] = 0;
+        put(10, 10, word, 0xE1);
+        ASSERT_TRUE(wait_output(word, m0));
+        if (c.image) {
+            ASSERT_TRUE(wait_output("\x1b_Ga=T", m0));
+        }
+        stop_ = true;
+        front_.join();
+        ASSERT_TRUE(wait_output("\x1b[?25h", m0)) << "all read, to the cursor shown at the end";
+        std::string out = since(m0);
+        EXPECT_EQ(out.find(query) != std::string::npos, c.asks);
+        EXPECT_EQ(out.find("\x1b_Ga=T") != std::string::npos, c.image);
+        if (!c.image) continue;
+        // the 100 x 30 terminal: the picture at column 10, row 2
+        kittytest::Stream st = kittytest::read_stream(out.substr(out.find("\x1b_Ga=T") - 10));
+        std::vector<std::string> errors = st.errors;
+        std::vector<uint8_t> pic((size_t)SCREEN_W * SCREEN_H_MAX * 3, 0x55), want(pic.size(), 0);
+        kittytest::paint(st, 10, 2, 1, 16, pic, SCREEN_H, errors);
+        for (const std::string& e : errors) ADD_FAILURE() << e;
+        render_graphics(machine(), want.data());
+        EXPECT_TRUE(std::equal(want.begin(), want.begin() + SCREEN_W * SCREEN_H * 3, pic.begin()));
+        EXPECT_NE(out.find(";49mHello"), std::string::npos) << "the text on the terminal's background";
+        EXPECT_NE(out.find("\x1b_Ga=d,d=A,q=2\x1b\\"), std::string::npos) << "the images taken away at the end";
     }
 }
 

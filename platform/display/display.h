@@ -90,7 +90,8 @@ enum class FrontKind { Window, Tty };
 struct FrontOptions {
     int scale = 2;    // window: pixel scale
     int frames = -1;  // tty: -1 from the locale (box-drawing one cell wide in it -> 0), 0 box-drawing, 1 one-cell '+' '-' '|'
-    int blocks = -1;  // tty graphics: -1 the finest the terminal has, 0 none, 1 half, 2 quadrant, 3 sextant blocks
+    int blocks = -1;  // tty graphics: -1 auto (an image where the terminal takes one, else the finest blocks it has),
+                      // 0 none, 1 half, 2 quadrant, 3 sextant blocks, 4 an image (kitty graphics protocol)
     // A descriptor that becomes readable when should_stop() may have become
     // true (the launcher's: its child's pidfd), so that a front end at rest
     // sleeps until something happens; -1 when there is none.
@@ -120,7 +121,9 @@ bool window_available();
 //
 // The window saves a screenshot (PNG of what it shows, at the window's size)
 // to the path in the environment variable PC98_WINDOW_SHOT whenever the file
-// of that path + ".req" appears (the request file is then removed).
+// of that path + ".req" appears (the request file is then removed). The
+// terminal front end does the same with PC98_TTY_SHOT, saving the machine's
+// picture (640 x 400) of the moment it brought the terminal up to date.
 int frontend_run(FrontKind kind, const FrontOptions& opt, const std::function<bool()>& should_stop);
 // The signal (SIGINT, SIGTERM, SIGHUP) that ended the last frontend_run, 0
 // when none did.

@@ -10,6 +10,7 @@
 // program that draws without waiting).
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "bios/keyboard.h"
 #include "display/frontend.h"
 #include "display/tty_input.h"
+#include "display/tty_kitty.h"
 #include "display/tty_output.h"
 #include "display/tty_picture.h"
 #include "display/tty_term.h"
@@ -104,8 +107,17 @@ public:
 
     bool open(int in_fd, int out_fd, std::string& err) {
         if (!term_.open(in_fd, out_fd, err)) return false;
-        picture_.reset(new TtyPicture(term_.caps(), opt_.frames, opt_.blocks));
+        // --blocks image: the graphics as an image whether the terminal says
+        // it takes them or not; auto: where it answers the query (and has
+        // colours); a block kind: never.
+        int blocks = opt_.blocks == BLOCKS_IMAGE ? -1 : opt_.blocks;
+        picture_.reset(new TtyPicture(term_.caps(), opt_.frames, blocks));
         writer_.reset(new ScreenWriter(term_.caps().colours));
+        // (not on the Linux console, which would print the query)
+        const char* term = getenv("TERM");
+        bool console = term && (!strncmp(term, "linux", 5) || !strcmp(term, "dumb"));
+        image_probe_ = opt_.blocks == -1 && term_.caps().colours != 0 && !console;
+        if (opt_.blocks == BLOCKS_IMAGE) image_on();
         return true;
     }
 
@@ -115,7 +127,9 @@ public:
         int stop_fd = opt_.stop_fd;
         int64_t next_stop_check = 0;
         enter();
-        int64_t next_tick = mono_us();
+        int64_t next_tick = mono_us(), next_shot_check = 0;
+        const char* shot = getenv("PC98_TTY_SHOT");
+        std::string shot_path = shot ? shot : "";
         int result = 0;
         std::vector<InputEvent> events;
         while (true) {
@@ -125,7 +139,7 @@ public:
                 if (should_stop()) break;
                 next_stop_check = mono_us() + 1000000;
             }
-            if (TermSignals::stop_signal() || hung_up_) {
+            if (TermSignals::stop_signal() || hung_up_ || quit_) {
                 result = 1;
                 break;
             }
@@ -140,6 +154,7 @@ public:
             if (parser_.waiting()) until = std::min(until, parser_.stale_at());
             if (hold_until_) until = std::min(until, hold_until_);
             if (!pending_.empty()) until = std::min(until, now + 5000);  // the BIOS buffer was full
+            if (!shot_path.empty()) until = std::min(until, next_shot_check);
             int timeout_ms = until <= now ? 0 : (int)((until - now + 999) / 1000);  // rounded up: no spinning
             struct pollfd pfd[3] = {{waker.fd(), POLLIN, 0}, {stop_fd, POLLIN, 0}, {term_.in_fd(), POLLIN, 0}};
             int nfds = term_.active() ? 3 : 2;
@@ -173,6 +188,10 @@ public:
             // frames itself.
             uint32_t polls = m.input.empty_polls.load();
             if (polls != polls_) polls_ = polls, waits_at_ = now;
+            if (!shot_path.empty() && now >= next_shot_check && term_.active()) {
+                next_shot_check = now + 200000;
+                take_shot(m, shot_path, now);
+            }
             if (now >= next_tick) {
                 // "Active" means the picture really changed: a program that
                 // rewrites the same pixels keeps the slower rate.
@@ -196,6 +215,18 @@ public:
     }
 
 private:
+    // For test drivers: when SHOT.req appears, the terminal is brought up
+    // to date and the machine's picture of that moment saved to SHOT.
+    void take_shot(Machine& m, const std::string& path, int64_t now) {
+        std::string req = path + ".req";
+        struct stat st;
+        if (stat(req.c_str(), &st) != 0) return;
+        unlink(req.c_str());
+        update(m, now, true);
+        std::string tmp = path + ".tmp";
+        if (snapshot_png(m, tmp.c_str())) rename(tmp.c_str(), path.c_str());
+    }
+
     // ---- the hand-over to host programs ----
     void handoff(Machine& m) {
         uint32_t h = m.session.handoff.load();
@@ -215,7 +246,13 @@ private:
     // ---- terminal modes ----
     void enter() {
         term_.set_leave_extra(kitty_ ? KITTY_POP : "");
-        term_.enter(kitty_ ? KITTY_PUSH : KITTY_QUERY);
+        // The graphics protocol's query goes before the keyboard protocol's
+        // and the device attributes: a terminal that does not speak it
+        // answers only the attributes.
+        std::string extra = image_probe_ && !image_known_ ? KittyImage::query() : "";
+        extra += kitty_ ? KITTY_PUSH : KITTY_QUERY;
+        term_.enter(extra);
+        if (image_) image_->invalidate();
         parser_.clear();
         writer_->invalidate();
         cursor_state_ = -1;
@@ -228,7 +265,9 @@ private:
 
     void leave() {
         out_.clear();
-        term_.leave(kitty_ ? KITTY_POP : "");
+        std::string extra = image_ ? KittyImage::remove_all() : "";
+        extra += kitty_ ? KITTY_POP : "";
+        term_.leave(extra);
         // keys held when the terminal went away are let go; keys not yet
         // taken in are dropped (the host program gets what is typed now)
         pending_.clear();
@@ -271,6 +310,12 @@ private:
         case InputEvent::CAPS: caps_ = e.mods != 0; apply_shift(); break;
         case InputEvent::KANA: kana_ = e.mods != 0; apply_shift(); break;
         case InputEvent::MOUSE: mouse(e.button, e.col, e.row, e.press); break;
+        case InputEvent::GRAPHICS:
+            if (image_probe_ && !image_known_ && e.press) image_on();
+            image_known_ = true;
+            break;
+        case InputEvent::ATTRIBUTES: image_known_ = true; break;
+        case InputEvent::QUIT: quit_ = true; break;  // ends the session as closing the window does
         case InputEvent::KITTY:
             if (!kitty_) {
                 kitty_ = true;
@@ -280,6 +325,17 @@ private:
             }
             break;
         }
+    }
+
+    // From now on the graphics are an image under the cells.
+    void image_on() {
+        if (image_) return;
+        image_.reset(new KittyImage());
+        picture_->set_image(true);
+        writer_->invalidate();
+        layout_rows_ = 0;  // laid out again
+        cursor_state_ = -1;
+        have_key_ = false;  // composed again now
     }
 
     void mouse(int b, int x, int y, bool press) {
@@ -403,6 +459,10 @@ private:
         int need_rows = rows < 25 ? 25 : rows;
         if (term_cols_ < 80 || term_rows_ < need_rows) {
             if (!too_small_shown_) {
+                if (image_) {
+                    out_ += KittyImage::remove_all();
+                    image_->invalidate();
+                }
                 char msg[200];
                 snprintf(msg, sizeof msg,
                          "\x1b[0m\x1b[H\x1b[2J The terminal is %dx%d; the PC-9801 screen needs at least 80x%d."
@@ -425,6 +485,8 @@ private:
         int lh = v.tgdc.lines_per_row ? v.tgdc.lines_per_row : 16;
         if (resized || rows != layout_rows_ || lh != layout_lh_) {
             picture_->layout(term_cols_, term_rows_, need_rows, lh);
+            if (image_)
+                image_->layout(picture_->left(), picture_->top(), picture_->scale(), need_rows, lh, picture_->lines());
             layout_rows_ = rows;
             layout_lh_ = lh;
             writer_->invalidate();
@@ -463,7 +525,25 @@ private:
         last_compose_ = now_mono;
         picture_->compose(m, now, cells_);
         writer_->set_palette(picture_->palette());
+        size_t at = out_.size();
+        bool cleared = writer_->will_clear(picture_->cols(), picture_->rows());
         bool wrote = writer_->write(cells_, picture_->cols(), picture_->rows(), out_);
+        if (image_) {
+            // the tiles after the cells (a clear takes the images with it)
+            if (cleared) image_->invalidate();
+            image_out_.clear();
+            if (image_->update(picture_->graphics(), image_out_)) {
+                // one synchronized frame with the cells
+                static const char BEGIN[] = "\x1b[?2026h", END[] = "\x1b[?2026l";
+                const size_t n = sizeof END - 1;
+                if (out_.size() >= at + n && out_.compare(out_.size() - n, n, END) == 0) out_.resize(out_.size() - n);
+                else out_.insert(at, BEGIN);
+                out_ += image_out_;
+                out_ += END;
+                writer_->forget_cursor();
+                wrote = true;
+            }
+        }
         if (wrote) cursor_state_ = -1;
         place_cursor(v, need_rows);
         flush();
@@ -503,7 +583,12 @@ private:
     std::unique_ptr<TtyPicture> picture_;
     std::unique_ptr<ScreenWriter> writer_;
     bool hung_up_ = false;
+    bool quit_ = false;  // the user typed the way out
     bool kitty_ = false;
+    // the graphics as an image: asked for, the answer known, on
+    std::unique_ptr<KittyImage> image_;
+    bool image_probe_ = false, image_known_ = false;
+    std::string image_out_;
     std::string out_;
     int64_t active_at_ = 0;
     uint32_t presented_ = 0;

@@ -4,6 +4,7 @@
 // HELP, F12 toggles the kana lock, Home HOME/CLR, PgUp ROLL UP, PgDn ROLL
 // DOWN, Insert INS, Delete DEL, the cursor keys, ESC, Tab, Enter, Backspace.
 #include "display/tty_input.h"
+#include "display/tty_kitty.h"
 
 #include <cstdio>
 #include <cstring>
@@ -65,7 +66,7 @@ void InputParser::feed(const char* p, size_t n, int64_t now_us) {
 
 void InputParser::parse(int64_t now_us, std::vector<InputEvent>& out) {
     bool stale = !buf_.empty() && now_us - since_ >= STALE_US;
-    size_t i = 0;
+    size_t i = 0, from = out.size();
     while (i < buf_.size()) {
         size_t used = one(i, stale, out);
         if (used == 0) break;  // incomplete sequence: wait for more
@@ -74,6 +75,29 @@ void InputParser::parse(int64_t now_us, std::vector<InputEvent>& out) {
     buf_.erase(0, i);
     if (buf_.empty()) since_ = 0;
     else if (i) since_ = now_us;
+    count_quit(now_us, out, from);
+}
+
+// The session's way out when its program takes every key (the terminal's
+// own Ctrl-C and Ctrl-\ reach the program): Ctrl-\ three times in a row
+// within QUIT_US. The first two are keys as any other.
+void InputParser::count_quit(int64_t now_us, std::vector<InputEvent>& out, size_t from) {
+    static uint16_t quit_code = 0;
+    if (!quit_code && !kbd_code_for_char(0x1C, &quit_code)) return;
+    for (size_t k = from; k < out.size(); k++) {
+        InputEvent& e = out[k];
+        if (e.type != InputEvent::KEY || e.ev != 1) continue;
+        if (e.code != quit_code) {
+            quits_ = 0;
+            continue;
+        }
+        if (quits_ == 0 || now_us - first_quit_ > QUIT_US) quits_ = 0, first_quit_ = now_us;
+        if (++quits_ == 3) {
+            quits_ = 0;
+            e = InputEvent();
+            e.type = InputEvent::QUIT;
+        }
+    }
 }
 
 // Parses one event at offset i; returns the bytes used, 0 when more are needed.
@@ -113,6 +137,26 @@ size_t InputParser::one(size_t i, bool stale, std::vector<InputEvent>& out) {
         }
         ss3((char)s[i + 2], out);
         return 3;
+    }
+    if (c1 == '_') {
+        // An application program command (the graphics protocol's answers),
+        // up to the string terminator ESC \.
+        size_t end = s.find("\x1b\\", i + 2);
+        if (end == std::string::npos) {
+            if (!stale) return 0;
+            named("ESC", 0, 1, out);
+            return 1;
+        }
+        std::string body = s.substr(i + 2, end - (i + 2));
+        char id[16];
+        snprintf(id, sizeof id, "Gi=%d;", KittyImage::QUERY_ID);
+        if (body.compare(0, strlen(id), id) == 0) {
+            InputEvent e;
+            e.type = InputEvent::GRAPHICS;
+            e.press = body.compare(strlen(id), std::string::npos, "OK") == 0;
+            out.push_back(e);
+        }
+        return end + 2 - i;
     }
     // ESC followed by anything else: the ESC key, then the rest as typed.
     named("ESC", 0, 1, out);
@@ -158,7 +202,13 @@ void InputParser::csi(const std::string& body, char fin, std::vector<InputEvent>
         out.push_back(e);
         return;
     }
-    if (prefix) return;  // device attributes and other reports
+    if (prefix == '?' && fin == 'c') {  // primary device attributes
+        InputEvent e;
+        e.type = InputEvent::ATTRIBUTES;
+        out.push_back(e);
+        return;
+    }
+    if (prefix) return;  // other reports
     int mod = pv(pr, 1, 0, 1);
     int ev = pv(pr, 1, 1, 1);
     uint8_t mods = mods_of(mod);

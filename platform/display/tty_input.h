@@ -19,6 +19,9 @@ struct InputEvent {
         KANA,      // the kana lock toggled: mods = SHIFT_KANA or 0
         MOUSE,     // an SGR report: button (with its motion/wheel bits), col, row (1-based), press
         KITTY,     // the terminal answered the kitty keyboard protocol's query
+        GRAPHICS,  // the terminal answered the kitty graphics protocol's query: press = it takes images
+        ATTRIBUTES,  // the terminal's primary device attributes (the answer to the last query)
+        QUIT,      // Ctrl-\ the third time within QUIT_US: the user wants out of the session
     };
     Type type = KEY;
     uint16_t code = 0;
@@ -45,6 +48,7 @@ public:
     bool kana() const { return kana_; }
 
     static constexpr int64_t STALE_US = 30000;
+    static constexpr int64_t QUIT_US = 2000000;
 
 private:
     size_t one(size_t i, bool stale, std::vector<InputEvent>& out);
@@ -57,10 +61,13 @@ private:
     void ascii(unsigned char c, std::vector<InputEvent>& out);
     void char_key(uint8_t ch, uint8_t mods, int ev, std::vector<InputEvent>& out);
     void named(const char* name, uint8_t mods, int ev, std::vector<InputEvent>& out);
+    void count_quit(int64_t now_us, std::vector<InputEvent>& out, size_t from);
 
     std::string buf_;
     int64_t since_ = 0;  // when the bytes in buf_ began to wait
     bool kana_ = false;
+    int quits_ = 0;           // Ctrl-\ presses in a row
+    int64_t first_quit_ = 0;  // when the first of them came
 };
 
 }  // namespace pc98

@@ -120,7 +120,9 @@ void ScreenWriter::invalidate() {
 
 void ScreenWriter::colour(bool fg, uint32_t rgb, std::string& out) {
     char buf[24];
-    if (colours_ >= (1 << 24)) {
+    if (rgb == COLOUR_DEFAULT) {
+        snprintf(buf, sizeof buf, "%d", fg ? 39 : 49);
+    } else if (colours_ >= (1 << 24)) {
         snprintf(buf, sizeof buf, "%d;2;%u;%u;%u", fg ? 38 : 48, rgb >> 16, rgb >> 8 & 255, rgb & 255);
     } else if (colours_ >= 256) {
         snprintf(buf, sizeof buf, "%d;5;%d", fg ? 38 : 48, index256(rgb));

@@ -18,11 +18,15 @@ enum : uint8_t {
     CELL_REVERSE = 16, // highlighted (shown in reverse video where there are no colours)
 };
 
+// A colour that is the terminal's own default (the background an image
+// under the text shows through).
+constexpr uint32_t COLOUR_DEFAULT = 0x1000000;
+
 struct TCell {
     char ch[12] = {' ', 0};  // the bytes of the character in the terminal's charset
     uint8_t len = 1;
     uint8_t flags = 0;
-    uint32_t fg = 0, bg = 0;  // 0xRRGGBB
+    uint32_t fg = 0, bg = 0;  // 0xRRGGBB, or COLOUR_DEFAULT
     bool operator==(const TCell& o) const {
         return len == o.len && flags == o.flags && fg == o.fg && bg == o.bg && !memcmp(ch, o.ch, len);
     }
@@ -52,6 +56,8 @@ public:
     // all of it after invalidate(), else only the cells that differ from the
     // last grid written. True when cells were written.
     bool write(const std::vector<TCell>& cells, int cols, int rows, std::string& out);
+    // True when write() with this size clears the screen and writes all.
+    bool will_clear(int cols, int rows) const { return shadow_.size() != (size_t)rows * cols || cols != cols_; }
     // The cursor to a cell (0-based), and what the writer knows of it.
     void move_to(int row, int col, std::string& out);
     void forget_cursor() { cur_row_ = cur_col_ = -1; }

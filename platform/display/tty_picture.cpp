@@ -47,14 +47,31 @@ bool Charset::encode(const std::string& u8, int width, std::string& out) {
         return true;
     }
     if (!cd_) return false;
-    char buf[16];
-    char* in = const_cast<char*>(u8.data());
-    size_t inleft = u8.size(), outleft = sizeof buf;
-    char* o = buf;
-    iconv((iconv_t)cd_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv((iconv_t)cd_, &in, &inleft, &o, &outleft) == (size_t)-1 || inleft) return false;
-    out.assign(buf, (size_t)(o - buf));
-    return true;
+    auto convert = [&](const std::string& from) {
+        char buf[16];
+        char* in = const_cast<char*>(from.data());
+        size_t inleft = from.size(), outleft = sizeof buf;
+        char* o = buf;
+        iconv((iconv_t)cd_, nullptr, nullptr, nullptr, nullptr);
+        if (iconv((iconv_t)cd_, &in, &inleft, &o, &outleft) == (size_t)-1 || inleft) return false;
+        out.assign(buf, (size_t)(o - buf));
+        return true;
+    };
+    // Characters Unicode has twice: the machine's text comes in the forms
+    // of the PC's code page; charsets of the JIS tables (EUC-JP) have the
+    // JIS forms (and may have the others elsewhere, as EUC-JP has the
+    // tilde among the supplementary kanji: not the machine's character).
+    static const char* const twice[][2] = {
+        {"\xef\xbc\x8d", "\xe2\x88\x92"},  // hyphen-minus: minus sign
+        {"\xef\xbd\x9e", "\xe3\x80\x9c"},  // tilde: wave dash
+        {"\xe2\x88\xa5", "\xe2\x80\x96"},  // parallel to: double vertical line
+        {"\xef\xbf\xa0", "\xc2\xa2"},      // cent sign
+        {"\xef\xbf\xa1", "\xc2\xa3"},      // pound sign
+        {"\xef\xbf\xa2", "\xc2\xac"},      // not sign
+    };
+    for (const auto& t : twice)
+        if (u8 == t[0] && convert(t[1])) return true;
+    return convert(u8);
 }
 
 // ---- helpers ---------------------------------------------------------------------------
@@ -344,7 +361,7 @@ void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TC
         uint32_t gc = dominant(gfx_.data(), col * 8, y0, 8 * width, h, 0, false);
         t.set(enc.data(), enc.size());
         t.fg = (attr & 4) ? gc : tc;
-        t.bg = (attr & 4) ? tc : gc;
+        t.bg = (attr & 4) ? tc : image_ ? COLOUR_DEFAULT : gc;
         t.flags = (uint8_t)((underline ? CELL_UNDERLINE : 0) | (width == 2 ? CELL_WIDE : 0) |
                             (unsure ? CELL_UNSURE : 0) | ((attr & 4) ? CELL_REVERSE : 0));
         used = width;
@@ -352,8 +369,10 @@ void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TC
     }
     // A character drawn on the graphics from the font (a title or a menu
     // item): the character itself over its two cells, in its colour on the
-    // colour under it, where no text stands.
-    if (col < 79 && v.graphics_on) {
+    // colour under it, where no text stands. Over an image the image has
+    // it, pixel for pixel (a character of the terminal's font over it would
+    // blur it, and terminals blend a cell's background over images).
+    if (col < 79 && v.graphics_on && !image_) {
         const GlyphCell* g = glyph_at(v, v.page_show, row, col);
         uint16_t next = (uint16_t)(v.text[(cell + 1) * 2] | v.text[(cell + 1) * 2 + 1] << 8);
         if (g && (next == 0x0020 || next == 0)) {
@@ -377,7 +396,7 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     auto add = [&](const void* p, size_t n) { global.insert(global.end(), (const uint8_t*)p, (const uint8_t*)p + n); };
     add(v.palette, sizeof v.palette);
     add(v.digital, sizeof v.digital);
-    uint8_t modes[5] = {v.mode16, v.graphics_on, v.text_on, v.page_show, (uint8_t)pc_rows_};
+    uint8_t modes[6] = {v.mode16, v.graphics_on, v.text_on, v.page_show, (uint8_t)pc_rows_, image_};
     add(modes, sizeof modes);
     add(&m.input.pointer, sizeof m.input.pointer);
     int geometry[5] = {cols_, rows_, scale_, pc_rows_, lh_};
@@ -476,6 +495,16 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
                     r.set("", 0);
                 }
                 col += used - 1;
+                continue;
+            }
+            if (image_) {
+                // the graphics are the image under the cells
+                for (int i = 0; i < s; i++)
+                    for (int j = 0; j < s; j++) {
+                        TCell& g = cells[(size_t)(trow + i) * cols_ + tcol + j];
+                        g = TCell();
+                        g.bg = COLOUR_DEFAULT;
+                    }
                 continue;
             }
             for (int i = 0; i < s; i++) {

@@ -35,7 +35,9 @@ private:
     void* loc_ = nullptr; // locale_t
 };
 
-enum BlockKind { BLOCKS_NONE = 0, BLOCKS_HALF = 1, BLOCKS_QUADRANT = 2, BLOCKS_SEXTANT = 3 };
+// BLOCKS_IMAGE: the front end's choice of an image under the cells (the
+// kitty graphics protocol) even where the terminal does not answer its query.
+enum BlockKind { BLOCKS_NONE = 0, BLOCKS_HALF = 1, BLOCKS_QUADRANT = 2, BLOCKS_SEXTANT = 3, BLOCKS_IMAGE = 4 };
 
 class TtyPicture {
 public:
@@ -57,6 +59,17 @@ public:
     // now_us. Given what the last call left in cells, only the text cells
     // whose pixels, characters or glyphs changed are composed again.
     void compose(const Machine& m, int64_t now_us, std::vector<TCell>& cells);
+    // The graphics as an image under the cells (the kitty graphics
+    // protocol): the cells then leave the graphics out (blank, in the
+    // terminal's own background) and text over them keeps that background,
+    // so the picture shows through.
+    void set_image(bool on) { image_ = on; }
+    bool image() const { return image_; }
+    // The graphics layer as last composed (SCREEN_W x lines(), 24-bit).
+    const uint8_t* graphics() const { return gfx_.data(); }
+    int lines() const { return ph_; }
+    int line_height() const { return lh_; }
+    int pc_rows() const { return pc_rows_; }
     // The palette the picture was composed in (for the 16-colour mapping).
     const uint32_t* palette() const { return palette_; }
     // The terminal cell of a text cell, and the pixel of a terminal cell (1-based col, row).
@@ -72,6 +85,7 @@ private:
     Charset cs_;
     bool frames_ascii_;
     int blocks_;
+    bool image_ = false;
     int cols_ = 80, rows_ = 25, pc_rows_ = 25, scale_ = 1, ox_ = 0, oy_ = 0, lh_ = 16, ph_ = 400;
     std::vector<uint8_t> gfx_, pic_;
     std::vector<uint8_t> global_;      // what every cell depends on, as last composed

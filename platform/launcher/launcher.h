@@ -29,7 +29,7 @@ struct Options {
     bool timeout_given = false;
     int scale = 2;
     int frames = -1;
-    int blocks = -1;                 // terminal graphics: -1 auto, 0 none, 1 half, 2 quadrant, 3 sextant
+    int blocks = -1;                 // terminal graphics: -1 auto, 0 none, 1 half, 2 quadrant, 3 sextant, 4 image
     bool demo = false;                                   // pc98 demo
     bool menu = false;                                   // pc98 menu [DIR]
     std::string menu_dir;

@@ -41,7 +41,8 @@ const KeyRow KEY_ROWS[] = {
 void keys_help(FILE* f) {
     fputs("Keys (terminal and window), besides letters, digits and the arrows:\n", f);
     for (const KeyRow* k = KEY_ROWS; k->host; k++) fprintf(f, "  %-14s  %s\n", k->host, k->pc98);
-    fputs("The mouse is the bus mouse. Closing the window ends the session.\n", f);
+    fputs("The mouse is the bus mouse. Closing the window ends the session; in the terminal,\n"
+          "Ctrl-\\ three times within two seconds ends it.\n", f);
 }
 
 // What the session subcommands share: the options of one session.
@@ -69,10 +70,13 @@ static const char* const SESSION_OPTIONS =
     "  --frames auto|box|ascii terminal: draw the line characters as box-drawing\n"
     "                          characters or as one-cell + - | (auto: ascii\n"
     "                          where the locale makes box-drawing double width)\n"
-    "  --blocks auto|none|half|quadrant|sextant\n"
+    "  --blocks auto|none|half|quadrant|sextant|image\n"
     "                          terminal: the block characters the graphics are\n"
-    "                          drawn with (auto: sextants in terminals that draw\n"
-    "                          them themselves, else quadrants; none in locales\n"
+    "                          drawn with, or image: the graphics as an image\n"
+    "                          (kitty graphics protocol) under the text (auto: an\n"
+    "                          image where the terminal answers the protocol's\n"
+    "                          query, else sextants in terminals that draw them\n"
+    "                          themselves, else quadrants; none in locales\n"
     "                          without them)\n"
     "  -h, --help              this text\n";
 
@@ -396,12 +400,12 @@ bool options_parse(int argc, char** argv, Options& o) {
             else return bad("--frames auto|box|ascii, not '%s'", val.c_str());
         } else if (name == "--blocks") {
             if (!need()) return false;
-            static const char* kinds[] = {"none", "half", "quadrant", "sextant"};
+            static const char* kinds[] = {"none", "half", "quadrant", "sextant", "image"};
             o.blocks = -2;
             if (val == "auto") o.blocks = -1;
-            for (int k = 0; k < 4; k++)
+            for (int k = 0; k < 5; k++)
                 if (val == kinds[k]) o.blocks = k;
-            if (o.blocks == -2) return bad("--blocks auto|none|half|quadrant|sextant, not '%s'", val.c_str());
+            if (o.blocks == -2) return bad("--blocks auto|none|half|quadrant|sextant|image, not '%s'", val.c_str());
         } else {
             return bad("unknown option '%s'", a.c_str());
         }
