@@ -25,7 +25,8 @@ Figures (medians of several runs):
               is idle, quit): wall time against CPU time
   batch       a 1000-line batch file beside 5000 other files against the
               same file alone; 10,000 batch lines against sh running
-              10,000 such lines
+              10,000 such lines; and (with strace) the system calls of one
+              batch line
 
 Usage: bench/side_by_side.py [BUILD-DIR] [--runs N] [--quick]
 (default: build, 7 runs; --quick: 3 runs and shorter idle spans). Installs
@@ -480,8 +481,12 @@ def batch_figures(pc98, work, runs):
         return median([timed_run([pc98, "--display", "none", "--drive", "C=" + d, "--", "LINES.BAT"])[0]
                        for _ in range(n)])
 
-    alone = run(batch("alone", 1000, 0))
-    beside = run(batch("beside", 1000, 5000))
+    # Alone and beside taken in turns, so that a change of the load between
+    # them does not pass for a cost of the other files.
+    d_alone, d_beside = batch("alone", 1000, 0), batch("beside", 1000, 5000)
+    pairs = [(run(d_alone, 1), run(d_beside, 1)) for _ in range(runs)]
+    alone = median([a for a, _ in pairs])
+    beside = median([b for _, b in pairs])
     empty = run(batch("empty", 0, 0))
     many = run(batch("many", 10000, 0), max(1, runs // 2))
     sh_file = os.path.join(work, "lines.sh")
@@ -491,7 +496,19 @@ def batch_figures(pc98, work, runs):
     open(sh_empty, "w").close()
     sh = median([timed_run(["sh", sh_file])[0] for _ in range(runs)])
     sh0 = median([timed_run(["sh", sh_empty])[0] for _ in range(runs)])
-    return {"alone": alone, "beside": beside, "empty": empty, "many": many, "sh": sh, "sh0": sh0}
+    # System calls of the whole process tree per line (when strace is there):
+    # the 10,000-line run less the empty one.
+    calls = None
+    if shutil.which("strace"):
+        def count(d):
+            out = os.path.join(work, "strace.txt")
+            timed_run(["strace", "-f", "-c", "-o", out, pc98, "--display", "none", "--drive", "C=" + d,
+                       "--", "LINES.BAT"])
+            with open(out) as f:
+                total = [l.split() for l in f if l.rstrip().endswith(" total")]
+            return int(total[0][3]) if total else 0
+        calls = (count(os.path.join(work, "many")) - count(os.path.join(work, "empty"))) / 10000.0
+    return {"alone": alone, "beside": beside, "empty": empty, "many": many, "sh": sh, "sh0": sh0, "calls": calls}
 
 
 def headless_figures(pc98, drive, work, runs):
@@ -614,6 +631,8 @@ def main():
                      "", "", "sh %s; %s (%.1fx; %.1fx)" % (ms(bf["sh"]), ms(shnet), bf["many"] / bf["sh"],
                                                           net / max(shnet, 1e-4)),
                      judge("10,000 batch lines", bf["many"] <= 5 * bf["sh"], "<= 5x sh")))
+        if bf["calls"] is not None:
+            rows.append(("  system calls per batch line", "%.1f" % bf["calls"], "", "", "", ""))
         widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
         for i, r in enumerate(rows):
             print("| " + " | ".join(c.ljust(widths[k]) for k, c in enumerate(r)) + " |")

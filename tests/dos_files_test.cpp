@@ -3,7 +3,10 @@
 // streams.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 #include "platform/crt.h"
@@ -132,6 +135,12 @@ TEST_F(DosFiles, PathsResolveInsideTheirDrive) {
     d.mkdir("Menu/sub");
     d.write("Menu/Data.Txt", "x");
     d.write("top.bat", "x");
+    // Names spelled on the host as DOS spells them, one beside another spelling.
+    d.mkdir("EXACT");
+    d.write("EXACT/FILE.TXT", "x");
+    d.write("EXACT/file.txt", "y");
+    d.write("EXACT/NAME", "n");
+    ASSERT_EQ(symlink("FILE.TXT", d.host("EXACT/LINK.TXT").c_str()), 0);
     std::string other = d.root() + "/Menu/sub";
     ASSERT_TRUE(dos_map_drive(3, other.c_str(), false));  // D: is C:\MENU\SUB
     ASSERT_EQ(dos_chdir("c:\\menu"), 0);
@@ -163,6 +172,13 @@ TEST_F(DosFiles, PathsResolveInsideTheirDrive) {
         {"C:\\MENU\\*.T?T", 0, "C:\\MENU\\*.T?T", "", false},  // a pattern: nothing on the host
         {"C:\\M*\\DATA.TXT", DOSERR_PATH_NOT_FOUND, "", "", false},
         {"C:\\MENU\\A<B", DOSERR_PATH_NOT_FOUND, "", "", false},
+        {"C:\\EXACT\\FILE.TXT", 0, "C:\\EXACT\\FILE.TXT", "EXACT/FILE.TXT", true},
+        {"c:\\exact\\file.txt", 0, "C:\\EXACT\\FILE.TXT", "EXACT/FILE.TXT", true},
+        {"C:\\EXACT\\FILE.TXTX", 0, "C:\\EXACT\\FILE.TXT", "EXACT/FILE.TXT", true},
+        {"C:\\EXACT\\NAME.", 0, "C:\\EXACT\\NAME", "EXACT/NAME", true},
+        {"C:\\EXACT\\LINK.TXT", 0, "C:\\EXACT\\LINK.TXT", "EXACT/LINK.TXT", true},
+        {"C:\\EXACT\\FILE.TXT\\X", DOSERR_PATH_NOT_FOUND, "", "", false},
+        {"C:\\EXACT\\NUL.TXT", 0, "C:\\EXACT\\NUL.TXT", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -180,6 +196,17 @@ TEST_F(DosFiles, PathsResolveInsideTheirDrive) {
     DosPath nul;
     ASSERT_EQ(dos_resolve("C:\\MENU\\NUL", nul), 0);
     EXPECT_TRUE(nul.device);
+    // What kind of entry each is, links followed.
+    struct Kind { const char* path; bool is_dir, regular; } kinds[] = {
+        {"C:\\EXACT", true, false}, {"C:\\MENU", true, false}, {"C:\\EXACT\\FILE.TXT", false, true},
+        {"C:\\EXACT\\LINK.TXT", false, true}, {"C:\\MENU\\DATA.TXT", false, true},
+    };
+    for (const Kind& k : kinds) {
+        DosPath p;
+        ASSERT_EQ(dos_resolve(k.path, p), 0) << k.path;
+        EXPECT_EQ(p.is_dir, k.is_dir) << k.path;
+        EXPECT_EQ(p.regular, k.regular) << k.path;
+    }
 }
 
 TEST_F(DosFiles, ChangeDirectoryIsTheSessionsAndRefusesFiles) {
@@ -313,6 +340,137 @@ TEST_F(DosFiles, SeekTruncateAndFileTime) {
     EXPECT_EQ(g.dx, date);
     close_h(h);
     EXPECT_EQ(handle_call(0x3E, h).ax, DOSERR_INVALID_HANDLE);
+}
+
+// A file opened again by name reads what the name leads to at that moment,
+// from its start, whatever became of the file since it was last read and
+// closed (a batch file is opened by name for every line).
+TEST_F(DosFiles, OpenedAgainByNameReadsWhatTheNameLeadsToNow) {
+    const TempDrive& t = d;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int opened;        // >= 0 opens; else minus the DOS error
+        const char* text;  // what a read from the start gives
+    } cases[] = {
+        {"unchanged", [] {}, 0, "first text"},
+        {"rewritten in place by a host program", [&] { t.write("F.TXT", "second"); }, 0, "second"},
+        {"cut short in place", [&] { t.write("F.TXT", "ab"); }, 0, "ab"},
+        {"another file renamed over it",
+         [&] { t.write("G.TXT", "other"); ASSERT_EQ(rename(t.host("G.TXT").c_str(), t.host("F.TXT").c_str()), 0); },
+         0, "other"},
+        {"deleted", [&] { ASSERT_EQ(unlink(t.host("F.TXT").c_str()), 0); }, -DOSERR_FILE_NOT_FOUND, ""},
+        {"deleted and made again",
+         [&] { ASSERT_EQ(unlink(t.host("F.TXT").c_str()), 0); t.write("F.TXT", "anew"); }, 0, "anew"},
+        {"renamed to another spelling",
+         [&] { ASSERT_EQ(rename(t.host("F.TXT").c_str(), t.host("f.txt").c_str()), 0); }, 0, "first text"},
+        {"rewritten by a DOS program",
+         [] { int h = create_h("C:\\F.TXT"); ASSERT_GE(h, 0); write_h(h, "by dos"); close_h(h); }, 0, "by dos"},
+        {"replaced by a directory",
+         [&] { ASSERT_EQ(unlink(t.host("F.TXT").c_str()), 0); t.mkdir("F.TXT"); }, -DOSERR_ACCESS_DENIED, ""},
+        {"made read-only", [&] { ASSERT_EQ(chmod(t.host("F.TXT").c_str(), 0444), 0); }, 0, "first text"},
+        {"another file read in between",
+         [&] { t.write("G.TXT", "g"); int h = open_h("G.TXT"); ASSERT_GE(h, 0); read_h(h, 9); close_h(h); },
+         0, "first text"},
+    };
+    // Opened once before the change, and many times by a program that said
+    // it would open this path again and again (as a batch file is): the DOS
+    // then watches the names on the way instead of looking them up.
+    dos_reopen_hint("C:\\F.TXT");
+    for (int before : {1, 12})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + std::string(before > 1 ? ", opened several times" : ""));
+        for (const char* n : {"F.TXT", "f.txt", "G.TXT"}) std::filesystem::remove_all(d.host(n));
+        d.write("F.TXT", "first text");
+        for (int i = 0; i < before; i++) {
+            int h = open_h("C:\\F.TXT");
+            ASSERT_GE(h, 0);
+            EXPECT_EQ(read_h(h, 3), "fir");  // the host offset is left inside the file
+            close_h(h);
+        }
+        c.change();
+        int h = open_h("C:\\F.TXT");
+        if (c.opened < 0) {
+            EXPECT_EQ(h, c.opened);
+            continue;
+        }
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(read_h(h, 64), c.text);
+        close_h(h);
+    }
+}
+
+// The same for the directories on the way to a file opened again and again
+// by its path: moved, removed, replaced, made a link.
+TEST_F(DosFiles, OpenedAgainByPathFollowsTheDirectoriesOnTheWay) {
+    const TempDrive& t = d;
+    auto sh = [&](const std::string& cmd) { ASSERT_EQ(std::system(("cd '" + t.root() + "' && " + cmd).c_str()), 0); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int opened;
+        const char* text;
+    } cases[] = {
+        {"unchanged", [] {}, 0, "deep"},
+        {"a file made beside it", [&] { t.write("A/B/NEW.TXT", "x"); }, 0, "deep"},
+        {"its directory replaced", [&] { sh("mv A/B A/OLD && mkdir A/B && printf other > A/B/F.TXT"); }, 0, "other"},
+        {"its directory moved away", [&] { sh("mv A/B A/OLD"); }, -DOSERR_PATH_NOT_FOUND, ""},
+        {"a directory above replaced", [&] { sh("mv A Z && mkdir -p A/B && printf above > A/B/F.TXT"); }, 0, "above"},
+        {"a directory above made a link", [&] { sh("mv A Z && mkdir -p Y/B && printf linked > Y/B/F.TXT && ln -s Y A"); },
+         0, "linked"},
+        {"the drive root's own entry for it removed", [&] { sh("rm -r A"); }, -DOSERR_PATH_NOT_FOUND, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sh("rm -rf A Z Y && mkdir -p A/B && printf deep > A/B/F.TXT");
+        dos_reopen_hint("C:\\A\\B\\F.TXT");
+        for (int i = 0; i < 12; i++) {
+            int h = open_h("C:\\A\\B\\F.TXT");
+            ASSERT_GE(h, 0);
+            EXPECT_EQ(read_h(h, 64), "deep");
+            close_h(h);
+        }
+        c.change();
+        int h = open_h("C:\\A\\B\\F.TXT");
+        if (c.opened < 0) {
+            EXPECT_EQ(h, c.opened);
+            continue;
+        }
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(read_h(h, 64), c.text);
+        close_h(h);
+    }
+}
+
+// A seek and what follows it: reads and writes at the sought place, a seek
+// from there, a duplicate handle sharing the place, an end set by a write of
+// no bytes.
+TEST_F(DosFiles, ReadsAndWritesGoOnFromASeek) {
+    d.write("S.TXT", "0123456789");
+    int h = open_h("S.TXT", 2);
+    ASSERT_GE(h, 0);
+    auto seek = [&](int hh, uint8_t how, int32_t off) {
+        Regs r = handle_call(0x42, hh, how, (uint16_t)((uint32_t)off >> 16), (uint16_t)off);
+        EXPECT_FALSE(r.carry());
+        return ((uint32_t)r.dx << 16) | r.ax;
+    };
+    seek(h, 0, 2);
+    EXPECT_EQ(read_h(h, 2), "23");
+    EXPECT_EQ(seek(h, 1, 0), 4u) << "the place after the read";
+    seek(h, 0, 7);
+    EXPECT_EQ(write_h(h, "ab"), 2);
+    EXPECT_EQ(d.read("S.TXT"), "0123456ab9");
+    seek(h, 0, 1);
+    Regs dup = handle_call(0x45, h);
+    ASSERT_FALSE(dup.carry());
+    EXPECT_EQ(read_h(dup.ax, 2), "12") << "a duplicate shares the place";
+    EXPECT_EQ(read_h(h, 2), "34");
+    close_h(dup.ax);
+    seek(h, 0, 3);
+    EXPECT_EQ(write_h(h, ""), 0);
+    EXPECT_EQ(d.read("S.TXT"), "012");
+    EXPECT_EQ(seek(h, 2, 0), 3u);
+    close_h(h);
 }
 
 TEST_F(DosFiles, AFullDiskWritesWhatFits) {

@@ -175,3 +175,28 @@ TEST_F(DosLookup, TheSpellingDosUsesIsPreferred) {
     }
     EXPECT_GT(dir_lookup_counts().remembered, 0u);
 }
+
+// A Shift-JIS name the host has in both spellings, its UTF-8 form and the
+// Shift-JIS bytes themselves: the UTF-8 one is DOS's, as a directory on the
+// way and as the last name, whether the path is found in one step or
+// looked up name by name.
+TEST_F(DosLookup, BothSpellingsOfAShiftJisNameFindTheUtf8One) {
+#define HYOU_SJIS "\x95\x5c"  // 表 (second byte 5Ch)
+    d.mkdir("表");
+    d.mkdir(HYOU_SJIS);
+    d.write("表/表.TXT", "");
+    d.write("表/" HYOU_SJIS ".TXT", "");
+    d.write(HYOU_SJIS "/表.TXT", "");
+    d.write(HYOU_SJIS "/" HYOU_SJIS ".TXT", "");
+    d.write("表/a.txt", "");
+    let_settle();
+    for (int pass = 0; pass < 2; pass++) {
+        SCOPED_TRACE(pass);
+        DosPath p;
+        ASSERT_EQ(dos_resolve("C:\\" HYOU_SJIS "\\" HYOU_SJIS ".TXT", p), 0);
+        EXPECT_EQ(p.host, d.host("表/表.TXT"));
+        ASSERT_EQ(dos_resolve("C:\\" HYOU_SJIS "\\A.TXT", p), 0);
+        EXPECT_EQ(p.host, d.host("表/a.txt"));
+    }
+#undef HYOU_SJIS
+}

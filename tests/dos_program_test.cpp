@@ -237,6 +237,38 @@ TEST_F(DosStartedProgram, RedirectedHandlesReachTheChild) {
     EXPECT_FALSE(screen_has("line one"));
 }
 
+// A handle seeked before the program starts: the program reads on from
+// there, and the parent finds the offset where the program left it.
+TEST_F(DosStartedProgram, AHandedOverFileGoesOnWhereItWasSought) {
+    d.write("IN.TXT", "0123456789");
+    d.write("OUT.TXT", "");
+    int in = dos_open("C:\\IN.TXT", 0), out = dos_open("C:\\OUT.TXT", 1);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    Regs s;
+    s.ax = 0x4200;
+    s.bx = (uint16_t)in;
+    s.dx = 6;
+    int86(0x21, s);
+    ASSERT_FALSE(s.carry());
+    int saved_in = dos_dup(0), saved_out = dos_dup(1);
+    dos_dup2(in, 0);
+    dos_dup2(out, 1);
+    EXPECT_EQ(run("rest"), 0);
+    dos_dup2(saved_in, 0);
+    dos_dup2(saved_out, 1);
+    dos_close(saved_in);
+    dos_close(saved_out);
+    EXPECT_EQ(d.read("OUT.TXT"), "[6789]\r\n");
+    Regs here;
+    here.ax = 0x4201;  // where the file is now: at its end
+    here.bx = (uint16_t)in;
+    int86(0x21, here);
+    EXPECT_EQ(here.ax, 10);
+    dos_close(in);
+    dos_close(out);
+}
+
 TEST_F(DosStartedProgram, ExecLoadsAProgramByItsDosPath) {
     // INT 21h AH=4Bh: DS:DX the program, ES:BX the parameter block
     // (environment segment 0 = a copy of ours, far pointer to the tail).

@@ -91,6 +91,30 @@ TEST_F(TextTest, EmptyStringChangesNothing) {
     EXPECT_EQ(attr_word(3, 3), 0x00E1);
 }
 
+// Text that is on the screen already is not written again: the display's
+// picture counter moves only for a write that changes a cell, so a loop that
+// redraws its labels and clock on every pass gives the front end nothing
+// to show while they stay the same.
+TEST_F(TextTest, WritingWhatIsThereAlreadyIsNoNewPicture) {
+    text_put(5, 25, 6, 0, "KEY01");
+    text_put(20, 25, 6, 0, KANJI2);
+    struct Case { const char* why; void (*op)(); bool new_picture; } cases[] = {
+        {"the same text in the same colour", [] { text_put(5, 25, 6, 0, "KEY01"); }, false},
+        {"the same double-byte text", [] { text_put(20, 25, 6, 0, KANJI2); }, false},
+        {"the same colour again", [] { text_attr_fill(5, 25, 9, 25, 6, 0); }, false},
+        {"one character changed", [] { text_put(5, 25, 6, 0, "KEY02"); }, true},
+        {"the same text in another colour", [] { text_put(5, 25, 5, 0, "KEY02"); }, true},
+        {"a clear of blank cells", [] { text_clear(1, 10, 80, 12); }, false},
+        {"a clear over text", [] { text_clear(1, 25, 80, 25); }, true},
+    };
+    for (const Case& c : cases) {
+        uint32_t before = pc98::machine().video.frame;
+        c.op();
+        EXPECT_EQ(pc98::machine().video.frame != before, c.new_picture) << c.why;
+    }
+    EXPECT_EQ(char_word(5, 25), 0x0020) << "the clear did reach the screen";
+}
+
 TEST_F(TextTest, ClearTakesZeroAsOneAndAnyCornerOrder) {
     for (int y = 1; y <= 25; y++) text_put(1, y, 2, 2, std::string(80, 'z').c_str());
     text_clear(0, 0, 80, 25);

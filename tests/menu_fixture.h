@@ -15,6 +15,7 @@
 #include "support/lib_state.h"
 #include "support/temp_drive.h"
 #include "machine/machine.h"
+#include "menudata/menudata.h"
 #include "screen/graphics.h"
 #include "screen/state.h"
 #include "screen/text.h"
@@ -49,6 +50,7 @@ protected:
         drive = std::make_unique<testsupport::TempDrive>(opt);
         dir = drive->root();
         tfile_init();
+        fkey_labels_forget();   // the label file of the test before is not this one's
         testsupport::lib_state_reset();
         lib.graphics = 1;
         lib.c_dark = 9;

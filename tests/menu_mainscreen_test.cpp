@@ -4,6 +4,8 @@
 #include "core/state.h"
 #include "core/mainscreen.h"
 #include "screen/graphics.h"
+#include "screen/keys.h"
+#include "bios/keyboard.h"
 
 using namespace menutest;
 
@@ -86,6 +88,91 @@ TEST_F(MenuMainScreen, ClockErasesTheOldHands)
     EXPECT_EQ(pixel(104, 307 - 34), 2);
     EXPECT_EQ(pixel(104 - 34, 307), 12);   // second 45: left
     EXPECT_EQ(pixel(104 - 1, 307 + 28), 11);   // minute index 61: down
+}
+
+// The hands are drawn when one of them moves, or on a face just drawn; a
+// tick within the same second draws nothing and does not wait for the
+// retrace, so the loop that calls it many times a second takes a key at
+// once and gives the display no new picture.
+TEST_F(MenuMainScreen, ClockDrawsOnlyWhenAHandMovesOrTheFaceIsNew)
+{
+    struct Case {
+        const char* why;
+        int s, ms;          // the time is 3:00:s plus ms
+        bool face;          // clock_face_draw first
+        bool drawn;         // the hands were drawn (a new picture)
+    } cases[] = {
+        {"a fresh face", 0, 0, true, true},
+        {"the same second again", 0, 0, false, false},
+        {"later in the same second", 0, 600, false, false},
+        {"the next second: the second hand moves", 1, 0, false, true},
+        {"the face drawn again in that second", 1, 300, true, true},
+        {"and the tick after it", 1, 400, false, false},
+    };
+    for (const Case& c : cases) {
+        sim_time(2026, 12, 20, 3, 0, c.s);
+        pc98::clock_set_us(pc98::clock_now_us() + c.ms * 1000);
+        if (c.face)
+            clock_face_draw();
+        uint32_t frame = pc98::machine().video.frame;
+        int64_t t = pc98::clock_now_us();
+        clock_tick();
+        EXPECT_EQ(pc98::machine().video.frame != frame, c.drawn) << c.why;
+        if (!c.drawn) {
+            EXPECT_EQ(pc98::clock_now_us(), t) << c.why << ": no wait for the retrace";
+        }
+        // whatever was skipped, the hands are on the face at this second
+        int16_t tip[6];
+        clock_tips_get(tip);
+        EXPECT_EQ(pixel(104 + tip[0], 307 + tip[1]), 12) << c.why;
+        EXPECT_EQ(pixel(104 + tip[4], 307 + tip[5]), 11) << c.why;
+    }
+}
+
+// A key already in the buffer goes first: the tick that would wait for the
+// retrace to move the hands leaves them for the next tick, which finds the
+// key taken and moves them.
+TEST_F(MenuMainScreen, ClockLetsAWaitingKeyGoFirst)
+{
+    sim_time(2026, 12, 20, 3, 0, 0);
+    clock_face_draw();
+    clock_tick();
+    sim_time(2026, 12, 20, 3, 0, 1);
+    pc98::kbd_press(KEY_DOWN);
+    uint32_t frame = pc98::machine().video.frame;
+    int64_t t = pc98::clock_now_us();
+    clock_tick();
+    EXPECT_EQ(pc98::machine().video.frame, frame) << "nothing drawn while the key waits";
+    EXPECT_EQ(pc98::clock_now_us(), t) << "no wait for the retrace while the key waits";
+    EXPECT_EQ(key_poll(), KEY_DOWN);
+    clock_tick();
+    int16_t tip[6];
+    clock_tips_get(tip);
+    EXPECT_EQ(tip[0], 3) << "the second hand at one second: 34 x sin 6 deg";
+    EXPECT_EQ(tip[1], -33);
+    EXPECT_EQ(pixel(104 + 3, 307 - 33), 12);
+    EXPECT_EQ(pixel(104, 307 - 34), 2) << "the hand at twelve is gone";
+}
+
+// Time set from 3:05:10 to 5:05:10 (the time dialog): only the hour hand
+// has somewhere else to be, and it goes there at once.
+TEST_F(MenuMainScreen, ClockHourHandFollowsATimeSetInTheSameMinute)
+{
+    sim_time(2026, 12, 20, 3, 5, 10);
+    clock_face_draw();
+    clock_tick();
+    int16_t before[6];
+    clock_tips_get(before);
+    sim_time(2026, 12, 20, 5, 5, 10);
+    clock_face_draw();
+    clock_tick();
+    int16_t after[6];
+    clock_tips_get(after);
+    // hour index 50 (five o'clock): 24 x sin 150 deg, -24 x cos 150 deg
+    EXPECT_EQ(after[4], 12);
+    EXPECT_EQ(after[5], 20);
+    EXPECT_EQ(pixel(104 + 12, 307 + 20), 11);
+    EXPECT_EQ(pixel(104 + before[4], 307 + before[5]), 2) << "the three o'clock hand is gone";
 }
 
 TEST_F(MenuMainScreen, ClockFaceTicks)

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "menu_fixture.h"
 #include "core/state.h"
 #include "core/mainscreen.h"
@@ -338,6 +341,137 @@ TEST_F(MenuPages, ShiftAndCtrlLabelRows)
     // after the keys are let go the plain row comes back with two blanks
     keys({KEY_TAB});
     EXPECT_EQ(main_menu_show(), KEY_TAB);
+}
+
+// Labels L1..L30 with a prefix: "NEW" gives NEW1..NEW30, one byte longer
+// than L1..L30 each; "ABC" the same size as "NEW".
+static std::string labels_named(const char* prefix)
+{
+    std::string s;
+    for (int k = 1; k <= 30; k++)
+        s += prefix + std::to_string(k) + "\r\n";
+    return s;
+}
+
+// The label file changes on the disk while the main selection waits, as a
+// host program would change it: the label row shows each change without a
+// key, within the second after it, whatever the change did to the file's
+// size and time stamp.
+TEST_F(MenuPages, LabelRowFollowsTheLabelFileWhileTheSelectionWaits)
+{
+    menu(3, 8, four);
+    sim_time(2026, 12, 20, 9, 0, 0);
+    const std::string path = dir + "/name6.dat";
+    struct Step {
+        const char* why;
+        const char* content;     // nullptr: the file is removed
+        bool stamp_kept;         // its modification time put back as it was
+        const char* label1;      // then shown at column 5 of row 25
+    } steps[] = {
+        {"rewritten longer", "NEW", false, "NEW1"},
+        {"the same size, the stamp put back", "ABC", true, "ABC1"},
+        {"removed", nullptr, false, "    "},
+        {"back again", "L", false, "L1  "},
+    };
+    const int n = (int)(sizeof steps / sizeof steps[0]);
+    std::string seen[n];
+    std::string first;
+    // The clock is held half a second into a second, and let run one second
+    // after each change.
+    pc98::Clock& clk = pc98::machine().clock;
+    int64_t hold = clk.sim_us + 1500000;
+    __atomic_store_n(&clk.sim_limit_us, hold, __ATOMIC_SEQ_CST);
+    std::thread helper([&] {
+        while (__atomic_load_n(&clk.sim_us, __ATOMIC_SEQ_CST) < hold)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        first = text_at(5, 25, 4);
+        for (int i = 0; i < n; i++) {
+            const Step& st = steps[i];
+            struct stat before = {};
+            stat(path.c_str(), &before);
+            if (st.content) {
+                write_file("name6.dat", labels_named(st.content));
+            } else {
+                remove(path.c_str());
+            }
+            if (st.stamp_kept) {
+                struct timespec t[2] = {before.st_atim, before.st_mtim};
+                utimensat(AT_FDCWD, path.c_str(), t, 0);
+            }
+            hold += 1000000;
+            __atomic_store_n(&clk.sim_limit_us, hold, __ATOMIC_SEQ_CST);
+            pc98::input_notify();
+            // the loop has until the clock reaches the limit, and some
+            // host time after, to show it
+            for (int w = 0; w < 3000; w++) {
+                seen[i] = text_at(5, 25, 4);
+                if (seen[i] == st.label1 && __atomic_load_n(&clk.sim_us, __ATOMIC_SEQ_CST) >= hold)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        pc98::kbd_press(KEY_TAB);
+        __atomic_store_n(&clk.sim_limit_us, 0, __ATOMIC_SEQ_CST);
+        pc98::input_notify();
+    });
+    EXPECT_EQ(main_menu_show(), KEY_TAB);
+    helper.join();
+    EXPECT_EQ(first, "L1  ");
+    for (int i = 0; i < n; i++)
+        EXPECT_EQ(seen[i], steps[i].label1) << steps[i].why;
+}
+
+// Shown again as it stands, the row is no new picture; another set, other
+// labels, or something else written over the row, and it is drawn again.
+TEST_F(MenuPages, LabelRowIsDrawnOnlyWhenItWouldChange)
+{
+    menu(3, 8, four);
+    sim_time(2026, 12, 20, 9, 0, 0);
+    struct Case {
+        const char* why;
+        void (*before)();
+        int set;
+        bool drawn;
+        const char* label1;
+    } cases[] = {
+        {"the first show", [] {}, 0, true, "L1 "},
+        {"the same set again", [] {}, 0, false, "L1 "},
+        {"the SHIFT set", [] {}, 11, true, "L11"},
+        {"the SHIFT set again", [] {}, 11, false, "L11"},
+        {"the row cleared by someone else", [] { text_clear(1, 25, 80, 25); }, 11, true, "L11"},
+        {"one cell of it overwritten", [] { text_put(13, 25, 6, 0, "x"); }, 11, true, "L11"},
+        {"the plain set", [] {}, 0, true, "L1 "},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        uint32_t frame = pc98::machine().video.frame;
+        fkey_labels_show(c.set);
+        EXPECT_EQ(pc98::machine().video.frame != frame, c.drawn) << c.why;
+        EXPECT_EQ(text_at(5, 25, 3), c.label1) << c.why;
+        EXPECT_EQ(text_at(12, 25, 1), "L") << c.why;
+    }
+}
+
+// PELMO's own rebuild of the label file shows at the next pass, whatever
+// its size and time stamp.
+TEST_F(MenuPages, LabelRowShowsTheLabelFileRebuilt)
+{
+    menu(3, 8, four);
+    sim_time(2026, 12, 20, 9, 0, 0);
+    fkey_labels_show(0);
+    EXPECT_EQ(text_at(5, 25, 3), "L1 ");
+    // the same size as L1..L30 ("FUNC" lines give the label from byte 8 on)
+    std::string f;
+    for (int k = 1; k <= 30; k++)
+        f += "FUNC   M" + std::to_string(k) + "\r\nECHO\r\n";
+    f += "FUNC\r\n";
+    write_file("FUNC.DAT", f);
+    strcpy(::cfg.func_dat, "FUNC.DAT");
+    build_fkey_labels();
+    fkey_labels_show(0);
+    EXPECT_EQ(text_at(5, 25, 3), "M1 ");
+    fkey_labels_show(21);
+    EXPECT_EQ(text_at(5, 25, 3), "M21");
 }
 
 TEST_F(MenuPages, TwoIdleMinutesStartTheSaver)

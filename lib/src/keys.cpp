@@ -29,6 +29,10 @@ KeyCode key_poll() {
     return r.bh ? r.ax : 0;
 }
 
+// The keyboard BIOS's count of keys in its buffer, read from its work area:
+// unlike a key-sense call it lets no time pass when the buffer is empty.
+int key_waiting() { return peekb(BIOS_SEG, BIOS_KEY_COUNT); }
+
 int key_shift_state() {
     Regs r;
     r.ah = 0x02;

@@ -41,8 +41,22 @@ void order_rect(int& x1, int& y1, int& x2, int& y2) {
 }
 
 // Stores (lo, hi) into every cell of the rectangle of one plane. Cells past
-// the end of the plane are left alone.
+// the end of the plane are left alone. A fill that would change no cell
+// writes nothing, so the display has no new picture to show for it.
 void plane_fill(uint16_t seg, int x1, int y1, int x2, int y2, uint8_t lo, uint8_t hi) {
+    const uint16_t w = (uint16_t)(lo | (hi << 8));
+    bool differs = false;
+    for (int y = y1; y <= y2 && !differs; y++) {
+        for (int x = x1; x <= x2; x++) {
+            int c = cell_of(x, y);
+            if (c >= CELLS) break;
+            if (peekw(seg, (uint16_t)(c * 2)) != w) {
+                differs = true;
+                break;
+            }
+        }
+    }
+    if (!differs) return;
     uint8_t* p = far_ptr(seg, 0, CELLS * 2);
     for (int y = y1; y <= y2; y++) {
         for (int x = x1; x <= x2; x++) {
@@ -52,10 +66,46 @@ void plane_fill(uint16_t seg, int x1, int y1, int x2, int y2, uint8_t lo, uint8_
                 p[c * 2] = lo;
                 p[c * 2 + 1] = hi;
             } else {
-                pokew(seg, (uint16_t)(c * 2), (uint16_t)(lo | (hi << 8)));
+                pokew(seg, (uint16_t)(c * 2), w);
             }
         }
     }
+}
+
+// Decodes a Shift-JIS string into character words from cell c on and hands
+// each to put(cell, lo, hi): a double-byte character is two cells (the
+// second with bit 7 of its high byte set), or one for the half-width rows;
+// a lone lead byte skips its cell.
+template <class Put>
+void string_cells(int c, const char* s, Put put) {
+    pending_flag = 0;
+    for (const uint8_t* q = (const uint8_t*)s; *q && c < CELLS; q++) {
+        uint8_t b = *q;
+        if (pending_flag) {
+            pending_flag = 0;
+            if (sjis_trail(b)) {
+                uint8_t j1, j2;
+                sjis_to_jis(pending_lead, b, &j1, &j2);
+                put(c, (uint8_t)(j1 - 0x20), j2);
+                if (halfwidth_row(j1)) {
+                    c += 1;
+                } else {
+                    put(c + 1, (uint8_t)(j1 - 0x20), (uint8_t)(j2 | 0x80));
+                    c += 2;
+                }
+                continue;
+            }
+            c++;  // the lone lead byte leaves its cell as it was
+        }
+        if (sjis_lead(b)) {
+            pending_lead = b;
+            pending_flag = 1;
+        } else {
+            put(c, b, 0);
+            c++;
+        }
+    }
+    pending_flag = 0;
 }
 
 }  // namespace
@@ -96,8 +146,15 @@ void text_write(int x, int y, const char* s) {
     if (x < 1) x = 1;
     if (y < 1) y = 1;
     int c = cell_of(x, y);
+    // The same text again changes nothing on the screen: it is not written.
+    bool differs = false;
+    string_cells(c, s, [&](int cell, uint8_t lo, uint8_t hi) {
+        if (!differs && cell < CELLS && peekw(SEG_CHARS, (uint16_t)(cell * 2)) != (uint16_t)(lo | (hi << 8)))
+            differs = true;
+    });
+    if (!differs) return;
     uint8_t* p = far_ptr(SEG_CHARS, 0, CELLS * 2);
-    auto put = [&](int cell, uint8_t lo, uint8_t hi) {
+    string_cells(c, s, [&](int cell, uint8_t lo, uint8_t hi) {
         if (cell >= CELLS) return;
         if (p) {
             p[cell * 2] = lo;
@@ -105,35 +162,7 @@ void text_write(int x, int y, const char* s) {
         } else {
             pokew(SEG_CHARS, (uint16_t)(cell * 2), (uint16_t)(lo | (hi << 8)));
         }
-    };
-    pending_flag = 0;
-    for (const uint8_t* q = (const uint8_t*)s; *q && c < CELLS; q++) {
-        uint8_t b = *q;
-        if (pending_flag) {
-            pending_flag = 0;
-            if (sjis_trail(b)) {
-                uint8_t j1, j2;
-                sjis_to_jis(pending_lead, b, &j1, &j2);
-                put(c, (uint8_t)(j1 - 0x20), j2);
-                if (halfwidth_row(j1)) {
-                    c += 1;
-                } else {
-                    put(c + 1, (uint8_t)(j1 - 0x20), (uint8_t)(j2 | 0x80));
-                    c += 2;
-                }
-                continue;
-            }
-            c++;  // the lone lead byte leaves its cell as it was
-        }
-        if (sjis_lead(b)) {
-            pending_lead = b;
-            pending_flag = 1;
-        } else {
-            put(c, b, 0);
-            c++;
-        }
-    }
-    pending_flag = 0;
+    });
 }
 
 void text_putc(int x, int y, uint8_t code) {
@@ -183,6 +212,16 @@ void text_attr_get(int x, int y, int* colour, int* mode) {
     uint8_t a = c < CELLS ? peekb(SEG_ATTRS, (uint16_t)(c * 2)) : 0;
     *colour = (a >> 5) & 7;
     *mode = a & 0x1E;
+}
+
+void text_cells_get(int x, int y, int n, uint16_t* chars, uint16_t* attrs) {
+    if (x < 1) x = 1;
+    if (y < 1) y = 1;
+    int c = cell_of(x, y);
+    for (int i = 0; i < n; i++, c++) {
+        chars[i] = c < CELLS ? peekw(SEG_CHARS, (uint16_t)(c * 2)) : 0;
+        attrs[i] = c < CELLS ? peekw(SEG_ATTRS, (uint16_t)(c * 2)) : 0;
+    }
 }
 
 void text_read(int x, int y, int length, char* buf) {

@@ -74,6 +74,8 @@ static const int SEC_LEN = 34, MIN_LEN = 29, HOUR_LEN = 24;
 
 // Tip offsets last drawn: second, minute, hour (dx, dy each).
 static int16_t tip_sec[2], tip_min[2], tip_hour[2];
+// The hands are on the face as the tips say: cleared by a new face.
+static bool hands_shown;
 
 // Offset of a point at length L along a (y factor, x factor) pair; 32-bit
 // products, quotients cut toward zero.
@@ -90,6 +92,7 @@ static void thick_hand(const int16_t* tip, int colour)
 
 void clock_face_draw()
 {
+    hands_shown = false;
     gpanel(51, 254, 157, 360, 0, 2);
     gpanel(53, 256, 155, 358, 1, 0);
     gbox_fill(55, 258, 153, 356, 2);
@@ -107,22 +110,34 @@ void clock_face_draw()
 static const char MSG_HALF[] = "\x91\xfc\x8d\xa1\x20\x25\x64\x8e\x9e\x20\x25\x64\x95\xaa\x82\xc5\x82\xb7\x81\x49"; // 只今 %d時 %d分です！
 static const char MSG_HOUR[] = "\x91\xfc\x8d\xa1\x20\x25\x64\x8e\x9e\x82\xc5\x82\xb7\x81\x49"; // 只今 %d時です！
 
-void clock_tick()
+// The three tips for the time now: second, minute, hour (dx, dy each).
+static void tips_now(int16_t sec[2], int16_t min[2], int16_t hour[2])
 {
-    vsync_wait();
-
     int16_t v[6];
     hand_vectors(v, 60);
-    int16_t sec[2] = {scale(v[1], SEC_LEN), scale(v[0], SEC_LEN)};
-    int16_t min[2] = {scale(v[3], MIN_LEN), scale(v[2], MIN_LEN)};
-    int16_t hour[2] = {scale(v[5], HOUR_LEN), scale(v[4], HOUR_LEN)};
+    sec[0] = scale(v[1], SEC_LEN);
+    sec[1] = scale(v[0], SEC_LEN);
+    min[0] = scale(v[3], MIN_LEN);
+    min[1] = scale(v[2], MIN_LEN);
+    hour[0] = scale(v[5], HOUR_LEN);
+    hour[1] = scale(v[4], HOUR_LEN);
+}
 
-    if (sec[0] != tip_sec[0] || sec[1] != tip_sec[1]) {
+static bool same_tip(const int16_t a[2], const int16_t b[2]) { return a[0] == b[0] && a[1] == b[1]; }
+
+// Erases the hands that moved and draws all three at the time now.
+static void hands_draw()
+{
+    int16_t sec[2], min[2], hour[2];
+    tips_now(sec, min, hour);
+    if (!same_tip(sec, tip_sec)) {
         gline(CLOCK_X, CLOCK_Y, CLOCK_X + tip_sec[0], CLOCK_Y + tip_sec[1], 2);
         tip_sec[0] = sec[0];
         tip_sec[1] = sec[1];
     }
-    if (min[0] != tip_min[0] || min[1] != tip_min[1]) {
+    // The hour hand moves with the minute hand, or alone when the time was
+    // set to another hour in the same minute.
+    if (!same_tip(min, tip_min) || !same_tip(hour, tip_hour)) {
         thick_hand(tip_min, 2);
         thick_hand(tip_hour, 2);
         tip_min[0] = min[0];
@@ -133,6 +148,25 @@ void clock_tick()
     gline(CLOCK_X, CLOCK_Y, CLOCK_X + tip_sec[0], CLOCK_Y + tip_sec[1], 12);
     thick_hand(tip_min, 11);
     thick_hand(tip_hour, 11);
+    hands_shown = true;
+}
+
+// The hands are drawn, after the wait for the retrace, when one of them has
+// moved or the face is new; on the calls in between (the loops call this
+// many times a second) they are on the screen already, and neither the wait
+// nor the drawing would change what it shows. A key waiting in the buffer
+// goes first: the hands move at the next call, and the key is not held up
+// by the wait. The announcements are given on every call made during their
+// second.
+void clock_tick()
+{
+    int16_t sec[2], min[2], hour[2];
+    tips_now(sec, min, hour);
+    bool moved = !hands_shown || !same_tip(sec, tip_sec) || !same_tip(min, tip_min) || !same_tip(hour, tip_hour);
+    if (moved && !key_waiting()) {
+        vsync_wait();
+        hands_draw();
+    }
 
     int h, m, s;
     time_get(&h, &m, &s);

@@ -26,6 +26,7 @@ uint16_t main_select(int16_t* pos, int count, int lcol, int rcol, int row1, int 
 uint16_t submenu_select(int16_t* pos, int count, int lcol, int rcol, int row1, int step);
 int page_tag_has(const char* tag);  // reads the page tag back from the screen
 void fkey_labels_show(int set);
+void fkey_labels_forget();         // the label file changed: read it at the next show
 int fkey_number(uint16_t key);      // 1-30, or 0 for no function key
 void mouse_cursor_load();
 void mouse_shape_parse(char lines[6][80], int* colour1, int* colour2, uint16_t pattern[32]);

@@ -171,6 +171,7 @@ void build_fkey_labels() {
         }
     }
     outputs_close();
+    fkey_labels_forget();
 }
 
 void colour_by_name(const char* name) {

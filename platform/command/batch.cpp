@@ -14,6 +14,7 @@ public:
     ~DosFileSource() override { close(); }
     bool open_at(uint64_t offset) override {
         close();
+        dos_reopen_hint(path_.c_str());  // opened again for every line
         int h = dos_open(path_.c_str(), 0);
         if (h < 0) return false;
         handle_ = h;

@@ -1,6 +1,9 @@
 // The table of internal commands: a line whose first word is one of these
 // runs it; any other word is a program (on the drives, or in the host shell).
 #include "command/commands.h"
+
+#include <cstring>
+
 #include "command/shell.h"
 
 namespace pc98 {
@@ -49,8 +52,9 @@ const InternalCommand TABLE[] = {
 }  // namespace
 
 const InternalCommand* find_internal(const std::string& word) {
+    if (word.empty()) return nullptr;
     for (const InternalCommand& c : TABLE)
-        if (word == c.name) return &c;
+        if (word[0] == c.name[0] && strcmp(word.c_str(), c.name) == 0) return &c;
     return nullptr;
 }
 

@@ -45,6 +45,12 @@ std::string trim(const std::string& s) {
 
 RedirParse parse_redirections(const std::string& line) {
     RedirParse p;
+    // "<" and ">" are below 40h: never the second byte of a two-byte
+    // character, so a line without them has no redirection.
+    if (!memchr(line.data(), '<', line.size()) && !memchr(line.data(), '>', line.size())) {
+        p.rest = line;
+        return p;
+    }
     bool quoted = false;
     for (size_t i = 0; i < line.size();) {
         size_t n = char_len(line, i);
@@ -130,6 +136,8 @@ bool command_word(const std::string& line, std::string& word, std::string& args)
 
 std::string expand_percent(const std::string& line, const std::function<std::string(int)>& arg,
                            const std::function<std::string(const std::string&)>& env, size_t max_len) {
+    // "%" is never the second byte of a two-byte character either.
+    if (line.find('%') == std::string::npos) return line.size() > max_len ? line.substr(0, max_len) : line;
     std::string o;
     for (size_t i = 0; i < line.size();) {
         size_t n = char_len(line, i);

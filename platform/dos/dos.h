@@ -62,6 +62,16 @@ void dos_console_cursor(int& row, int& col);
 void dos_console_place(int row, int col);
 
 // ---- path resolution ----------------------------------------------------------------
+// What says that two names lead to the same host file, readable alike: its
+// device and inode, mode and owner.
+struct HostId {
+    uint64_t dev = 0, ino = 0;
+    uint32_t mode = 0, uid = 0, gid = 0;
+    bool operator==(const HostId& o) const {
+        return dev == o.dev && ino == o.ino && mode == o.mode && uid == o.uid && gid == o.gid;
+    }
+};
+
 // A DOS path resolved against the session's current drive and directory.
 // Forward slashes count as backslashes (as the DOS kernel takes them), "."
 // and ".." are applied lexically and ".." stops at the root, each component
@@ -75,6 +85,8 @@ struct DosPath {
     std::string host;       // host path; for a missing last component, the name in upper case
     bool exists = false;    // the last component exists on the host
     bool is_dir = false;
+    bool regular = false;   // the last component is a regular file (links followed)
+    HostId id;              // and its identity, when exists (links followed)
     bool device = false;    // a DOS device name (NUL, CON, PRN, AUX, LPT1-3, COM1-4, CLOCK$)
     std::string device_name;// its name in upper case when device
     bool wild = false;      // the last component has * or ? (a search pattern; exists = false)
@@ -190,6 +202,12 @@ std::vector<std::string> dos_split_tail(const std::string& tail);
 // Thin wrappers over INT 21h handle calls for the platform's own programs.
 // Results: handle >= 0 or -DosError.
 int dos_open(const char* dos_path, int mode);          // mode 0 read, 1 write, 2 both
+// Says that dos_path (from a drive's root) will be opened to read again and
+// again, as a batch file is for every line: after a few such opens the DOS
+// watches the names on its way, so that while none of them changes the next
+// open needs no lookup. A watch costs a program that ends a few milliseconds
+// (the kernel retires it), so only a caller that reopens for long asks.
+void dos_reopen_hint(const char* dos_path);
 int dos_create(const char* dos_path, uint8_t attr = 0);
 int dos_close(int h);
 long dos_read(int h, void* buf, size_t n);

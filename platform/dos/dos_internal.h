@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "dos/dos.h"
@@ -43,7 +44,23 @@ struct OpenFile {
     uint8_t access = 2;        // 0 read, 1 write, 2 both
     bool written = false;      // stamp the DOS time at close
     uint8_t set_readonly = 0;  // created with the read-only attribute
-    bool modifiable = false;   // inside a writable drive: its time may be set
+    // Inside a writable drive: its time may be set. For a file opened to read
+    // that is known only when a program first asks to set its time.
+    bool modifiable = false;
+    bool modifiable_known = true;
+    // A regular file whose host offset may lag: a seek from the start is kept
+    // here (-1 none) and the reads after it take their bytes at it, so that a
+    // seek and a read cost the host one call. Anything else that depends on
+    // the host offset settles it first (host_offset_settle).
+    bool regular = false;
+    int64_t pos = -1;
+    // A file opened to read: its identity, once known (see kept_take), and
+    // the resolution of the DOS path it was opened by (when that names its
+    // drive and starts at the root).
+    HostId id;
+    bool id_known = false;
+    std::string opened_as;
+    DosPath path;
     std::string host;          // host path
     std::string spool;         // FK_PRN: the text to print
     ~OpenFile();
@@ -51,6 +68,34 @@ struct OpenFile {
 using FilePtr = std::shared_ptr<OpenFile>;
 constexpr int MAX_HANDLES = 20;
 FilePtr& handle_slot(int h);   // h in 0..MAX_HANDLES-1
+HostId host_id(const struct stat& st);
+// Whether the names on the way from a drive's root to a host file have
+// stayed as they were since start (namewatch.cpp): no entry made, removed or
+// renamed in any directory on the way, none of them moved, the file's mode,
+// owner and links the same. False as soon as anything changed, or when the
+// host gives no way to watch.
+class NameWatch {
+public:
+    NameWatch() = default;
+    NameWatch(const NameWatch&) = delete;
+    NameWatch& operator=(const NameWatch&) = delete;
+    ~NameWatch();
+    bool start(const std::string& root, const std::string& file);  // file: a path below root
+    bool unchanged();
+    void end();
+
+private:
+    void drain();
+    int fd_ = -1;
+    bool live_ = false;
+    std::vector<int> wds_;
+};
+// The host descriptor of the file closed last that was opened to read, when
+// p (just resolved) leads to that same file: -1 when it does not.
+int kept_take(const DosPath& p);
+// Moves the host offset of f to where DOS has it (a kept seek); false when
+// the host refuses.
+bool host_offset_settle(OpenFile& f);
 // A device file by its DOS name ("CON", "PRN", "COM1", ...), and back: the
 // name a child is handed it by ("CON", "NUL", "PRN" or "AUX").
 FilePtr device_file(const std::string& name);

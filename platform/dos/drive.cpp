@@ -1,9 +1,11 @@
 // The drive map: drive letters to host directories, DOS paths resolved inside
 // their drive's root, 8.3 names looked up case-insensitively, and the
-// directory search behind find-first/next.
+// directory search behind find-first/next. A path whose every name the host
+// spells as DOS would spell a new one resolves in one call to the host.
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +33,15 @@ bool name_char(uint8_t c) {
 // The DOS devices, found by the name before any extension in every
 // directory: "PRN.TXT" and "C:\\SUB\\COM1" are devices too.
 bool is_device_name(const std::string& comp, std::string& dev) {
-    static const char* const devices[] = {"NUL", "CON", "PRN", "AUX", "LPT1", "LPT2", "LPT3",
-                                          "COM1", "COM2", "COM3", "COM4", "CLOCK$"};
-    std::string base = dos_upper(comp.substr(0, comp.find('.')));
-    for (const char* d : devices)
-        if (base == d) { dev = base; return true; }
+    static const struct { const char* name; size_t len; } devices[] = {
+        {"NUL", 3}, {"CON", 3}, {"PRN", 3}, {"AUX", 3}, {"LPT1", 4}, {"LPT2", 4},
+        {"LPT3", 4}, {"COM1", 4}, {"COM2", 4}, {"COM3", 4}, {"COM4", 4}, {"CLOCK$", 6}};
+    size_t len = std::min(comp.find('.'), comp.size());
+    for (const auto& d : devices) {
+        if (d.len != len || strncasecmp(comp.c_str(), d.name, len) != 0) continue;
+        dev = d.name;
+        return true;
+    }
     return false;
 }
 
@@ -50,42 +56,67 @@ bool host_is_dir(const std::string& p) {
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+void set_kind(DosPath& out, const struct stat& st) {
+    out.is_dir = S_ISDIR(st.st_mode);
+    out.regular = S_ISREG(st.st_mode);
+    out.id = host_id(st);
+}
+
+// The path spelled on the host exactly as DOS would spell new entries of
+// those names (see host_name_of_dos), when every component is there so
+// spelled: one call to the host, where looking each component up costs at
+// least one per directory. It finds what the lookups would: an entry so
+// spelled is the one a lookup prefers. False when any component is spelled
+// otherwise (or missing).
+bool resolve_exact(const std::string& root, const std::vector<std::string>& names, DosPath& out) {
+    std::string host = root;
+    for (const std::string& n : names) {
+        if (!dos_83_name(n) || n.find_first_of("*?") != std::string::npos) return false;
+        host += '/';
+        host += host_name_of_dos(n);
+    }
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return false;
+    out.host = std::move(host);
+    out.exists = true;
+    set_kind(out, st);
+    return true;
+}
+
 // Splits a DOS path after its drive into components at "\\" and "/"; a
 // Shift-JIS character stays whole, so its second byte is never a separator.
 // False for a name with characters DOS refuses (wildcards included, except in
 // the last component when allowed) or a lead byte without its second byte.
 bool split(const std::string& rest, std::vector<std::string>& out, bool allow_wild_last) {
-    std::string cur;
-    std::vector<std::string> parts;
-    for (size_t i = 0; i <= rest.size(); i++) {
-        char c = i < rest.size() ? rest[i] : '\\';
-        if (sjis_lead_byte((uint8_t)c) && i + 1 < rest.size()) {
-            cur += c;
-            cur += rest[++i];
-        } else if (c == '\\' || c == '/') {
-            if (!cur.empty()) parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    for (size_t i = 0; i < parts.size(); i++) {
-        const std::string& p = parts[i];
-        if (p == "." || p == "..") { out.push_back(p); continue; }
-        bool last = i + 1 == parts.size();
+    const size_t n = rest.size();
+    bool wild_before = false;  // a component with a wildcard, which must be the last
+    size_t i = 0;
+    while (i < n) {
+        if (rest[i] == '\\' || rest[i] == '/') { i++; continue; }
+        size_t start = i;
         int dots = 0;
-        for (size_t k = 0; k < p.size(); k++) {
-            uint8_t c = (uint8_t)p[k];
-            if (sjis_lead_byte(c)) {
-                if (k + 1 >= p.size() || !sjis_trail_byte((uint8_t)p[k + 1])) return false;
-                k++;
+        bool wild = false, bad = false;
+        while (i < n && rest[i] != '\\' && rest[i] != '/') {
+            uint8_t c = (uint8_t)rest[i];
+            if (sjis_lead_byte(c) && i + 1 < n) {  // the second byte may be anything, "\\" too
+                if (!sjis_trail_byte((uint8_t)rest[i + 1])) bad = true;
+                i += 2;
                 continue;
             }
-            if (c == '.') { if (++dots > 1 || k == 0) return false; continue; }
-            if (allow_wild_last && last && (c == '*' || c == '?')) continue;
-            if (!name_char(c)) return false;
+            if (sjis_lead_byte(c)) bad = true;  // a lead byte without its second byte
+            else if (c == '.') bad |= ++dots > 1 || i == start;
+            else if (c == '*' || c == '?') wild = true;
+            else if (!name_char(c)) bad = true;
+            i++;
         }
-        out.push_back(p);
+        size_t len = i - start;
+        if (wild_before) return false;
+        bool dots_only = rest.compare(start, len, ".") == 0 || rest.compare(start, len, "..") == 0;
+        if (!dots_only) {
+            if (bad || (wild && !allow_wild_last)) return false;
+            wild_before = wild;
+        }
+        out.emplace_back(rest, start, len);
     }
     return true;
 }
@@ -93,11 +124,11 @@ bool split(const std::string& rest, std::vector<std::string>& out, bool allow_wi
 // True when s holds only characters DOS allows in a name part: letters,
 // digits, the allowed signs, single bytes from 80h up and whole Shift-JIS
 // characters (whose second byte may be any trail byte, "\\" included).
-bool name_chars(const std::string& s) {
-    for (size_t i = 0; i < s.size(); i++) {
+bool name_chars(const std::string& s, size_t from, size_t to) {
+    for (size_t i = from; i < to; i++) {
         uint8_t c = (uint8_t)s[i];
         if (sjis_lead_byte(c)) {
-            if (i + 1 >= s.size() || !sjis_trail_byte((uint8_t)s[i + 1])) return false;
+            if (i + 1 >= to || !sjis_trail_byte((uint8_t)s[i + 1])) return false;
             i++;
         } else if (!name_char(c) || c == '.') {
             return false;
@@ -144,17 +175,22 @@ std::string dos_upper(const std::string& s) {
 
 bool dos_83_name(const std::string& n) {
     size_t dot = n.find('.');
-    std::string base = n.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string::npos && ext.empty()) return false;
-    return name_chars(base) && name_chars(ext);
+    size_t base = std::min(dot, n.size());
+    size_t ext = dot == std::string::npos ? 0 : n.size() - dot - 1;
+    if (base == 0 || base > 8 || ext > 3) return false;
+    if (dot != std::string::npos && ext == 0) return false;
+    return name_chars(n, 0, base) && name_chars(n, base + (dot != std::string::npos), n.size());
 }
 
 // DOS keeps the first 8 characters of the name and the first 3 of the
 // extension; the upper-case result is the name as stored.
 std::string dos_cut_83(const std::string& comp) {
     size_t dot = comp.find('.');
+    // Plain ASCII already in upper case and within 8 + 3: the name itself.
+    size_t base_len = std::min(dot, comp.size());
+    if (base_len <= 8 && (dot == std::string::npos || (dot + 1 < comp.size() && comp.size() - dot - 1 <= 3)) &&
+        std::none_of(comp.begin(), comp.end(), [](char c) { return (uint8_t)c >= 0x80 || (c >= 'a' && c <= 'z'); }))
+        return comp;
     std::string base = comp.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : comp.substr(dot + 1);
     auto cut = [](const std::string& s, size_t n) {
@@ -257,11 +293,17 @@ uint16_t dos_resolve(const char* path, DosPath& out) {
         out.exists = out.is_dir = true;
         return 0;
     }
+    std::string dev;
+    if (!is_device_name(names.back(), dev) && resolve_exact(host, names, out)) {
+        for (const std::string& n : names) dosp += "\\" + n;
+        if (dosp.size() > 127) return DOSERR_PATH_NOT_FOUND;
+        out.dos = dosp;
+        return 0;
+    }
     for (size_t i = 0; i < names.size(); i++) {
         bool last = i + 1 == names.size();
         dosp += "\\" + names[i];
         if (last) {
-            std::string dev;
             if (is_device_name(names[i], dev)) {
                 out.dos = dosp;
                 out.device = out.exists = true;
@@ -274,7 +316,8 @@ uint16_t dos_resolve(const char* path, DosPath& out) {
             if (!out.wild && lookup(host, names[i], found)) {
                 out.host = host + "/" + found;
                 out.exists = true;
-                out.is_dir = host_is_dir(out.host);
+                struct stat st;
+                if (stat(out.host.c_str(), &st) == 0) set_kind(out, st);
             } else {
                 out.host = host + "/" + host_name_of_dos(names[i]);
             }

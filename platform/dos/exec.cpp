@@ -54,6 +54,7 @@ std::vector<std::string> dos_child_environ(const std::string& dos_path, const st
         any = true;
         if (f->kind != FK_FILE) handles += device_kind_name(f->kind);
         else {
+            host_offset_settle(*f);  // the child reads on from the host offset
             handles += "F" + std::to_string(f->fd);
             if (f->drive >= 0) handles += "@" + std::to_string(f->drive);
             fds.push_back(f->fd);

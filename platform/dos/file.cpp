@@ -1,5 +1,8 @@
 // File handles: the program's handle table over host files and the DOS
 // devices (CON, NUL, the printer and those with nothing attached), with DOS's rules for access, read-only files and a full disk.
+// A file read again and again by its name (a batch file, one line at a
+// time) costs the host little: the last file read keeps its descriptor,
+// and a seek is made on the host only when something needs the host offset.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,11 +63,136 @@ FileKind device_kind(const std::string& name) {
 
 bool drive_readonly(int d) { return d >= 0 && d < 26 && machine().dos.readonly[d]; }
 
+// The descriptor of the last file that was opened to read and closed, kept
+// open with the file's identity. A program that opens the same file again
+// by name (the interpreter opens its batch file for every line) is given it
+// when the name, resolved anew, leads to the very same file, readable alike:
+// what it reads then is what a fresh open would read, since both read that
+// file's current bytes, and the host is spared an open and a close. While
+// the descriptor is kept its inode cannot be reused by another file, so an
+// equal identity is the same file. A file renamed over, deleted and made
+// again, or given another mode or owner has another identity: opened anew.
+//
+// Opened again by the same DOS path, from a drive's root, it needs not even
+// the lookup: once a file that its program said it would open again and
+// again (dos_reopen_hint) has been opened a few times by that path, the
+// names on the way are watched (NameWatch), and while nothing on the way
+// has changed the path still leads to that file. The check that the name leads to the
+// kept file comes after the watch is set, so no change can fall between the
+// two. A watch that something ends at once (a directory where entries come
+// and go all the time) is set again only after a growing number of closes,
+// so that it never costs more than it saves.
+struct Kept {
+    int fd = -1;
+    HostId id;
+    std::string opened_as;  // the DOS path the file was opened by ("" none)
+    DosPath path;           // its resolution
+    std::string root;       // the drive's root when the watch was set
+    NameWatch watch;
+    bool watched = false;
+    bool used = false;      // the watch has answered "unchanged" once
+    unsigned wait = 0, backoff = 1;
+};
+Kept g_kept;
+
+constexpr unsigned OPENS_BEFORE_WATCH = 8;  // a short batch file never gets a watch
+std::string g_hinted;                       // the path of dos_reopen_hint
+unsigned g_hinted_opens = 0;                // its closes since
+
+// A DOS path whose resolution depends on nothing but the drive map and the
+// host's names: a drive letter, then the root.
+bool from_root(const char* path) {
+    return path && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
+           (path[2] == '\\' || path[2] == '/');
+}
+
+void watch_end() {
+    if (g_kept.watched && !g_kept.used) {
+        g_kept.backoff = std::min(g_kept.backoff * 2, 64u);  // ended before it was any use
+        g_kept.wait = g_kept.backoff;
+    }
+    g_kept.watched = false;
+    g_kept.watch.end();
+}
+
+void kept_put(OpenFile& f) {
+    if (g_kept.fd >= 0) close(g_kept.fd);
+    bool same_path = !f.opened_as.empty() && f.opened_as == g_kept.opened_as && f.path.host == g_kept.path.host;
+    bool same_file = same_path && f.id == g_kept.id;
+    g_kept.fd = f.fd;
+    g_kept.id = f.id;
+    if (same_file && g_kept.watched) return;  // watched since it was kept last
+    watch_end();
+    if (!same_path) {
+        // Remembered; watched when it is opened by this path again.
+        g_kept.opened_as = f.opened_as;
+        g_kept.path = f.path;
+        g_kept.wait = 0;
+        g_kept.backoff = 1;
+        return;
+    }
+    g_kept.path = f.path;
+    if (f.opened_as != g_hinted || ++g_hinted_opens < OPENS_BEFORE_WATCH) return;
+    if (g_kept.wait > 0) { g_kept.wait--; return; }
+    if (!dos_drive_mapped(f.path.drive)) return;
+    g_kept.root = dos_drive_root(f.path.drive);
+    struct stat st;
+    g_kept.watched = g_kept.watch.start(g_kept.root, f.path.host) && stat(f.path.host.c_str(), &st) == 0 &&
+                     host_id(st) == f.id;
+    g_kept.used = false;
+    if (!g_kept.watched) g_kept.watch.end();
+}
+
+// The kept descriptor when path is the DOS path it was opened by and nothing
+// on the way has changed since: -1 otherwise (the path is then resolved).
+int kept_unchanged(const char* path, DosPath& p) {
+    if (g_kept.fd < 0 || !g_kept.watched || !from_root(path) || g_kept.opened_as != path) return -1;
+    if (!dos_drive_mapped(g_kept.path.drive) || dos_drive_root(g_kept.path.drive) != g_kept.root ||
+        !g_kept.watch.unchanged()) {
+        watch_end();
+        return -1;
+    }
+    g_kept.used = true;
+    g_kept.backoff = 1;
+    p = g_kept.path;
+    int fd = g_kept.fd;
+    g_kept.fd = -1;
+    return fd;
+}
+
 }  // namespace
+
+HostId host_id(const struct stat& st) {
+    HostId id;
+    id.dev = (uint64_t)st.st_dev;
+    id.ino = (uint64_t)st.st_ino;
+    id.mode = (uint32_t)st.st_mode;
+    id.uid = (uint32_t)st.st_uid;
+    id.gid = (uint32_t)st.st_gid;
+    return id;
+}
+
+int kept_take(const DosPath& p) {
+    if (g_kept.fd < 0 || !p.exists || !p.regular || !(p.id == g_kept.id)) return -1;
+    int fd = g_kept.fd;
+    g_kept.fd = -1;
+    return fd;
+}
 
 OpenFile::~OpenFile() {
     if (kind == FK_PRN) printer_close(*this);
     if (kind != FK_FILE || fd < 0) return;
+    if (access == 0 && regular && !written && !set_readonly) {
+        struct stat st;
+        if (!id_known && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            id = host_id(st);
+            id_known = true;
+        }
+        if (id_known) {
+            kept_put(*this);
+            return;
+        }
+    }
     if (written && machine_ready()) {
         struct timespec ts[2];
         ts[0].tv_sec = ts[1].tv_sec = (time_t)dos_now_host_sec();
@@ -108,8 +236,56 @@ void handles_default() {
 
 bool fcntl_ok(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
+bool host_offset_settle(OpenFile& f) {
+    if (f.pos < 0) return true;
+    bool ok = lseek(f.fd, (off_t)f.pos, SEEK_SET) >= 0;
+    f.pos = -1;
+    return ok;
+}
+
+namespace {
+
+// A file opened to read on host descriptor fd; reused: the descriptor was
+// kept (its identity is p's, and it reads from the start).
+uint16_t install_read(int fd, const DosPath& p, const char* dos_path, bool reused, int& handle) {
+    auto f = std::make_shared<OpenFile>();
+    f->fd = fd;
+    f->drive = p.drive;
+    f->access = 0;
+    f->host = p.host;
+    f->regular = p.regular;
+    if (reused) {
+        f->id = p.id;
+        f->id_known = true;
+        f->pos = 0;  // where a fresh open starts; the host offset is where the last reads left it
+    }
+    if (from_root(dos_path)) {
+        f->opened_as = dos_path;
+        f->path = p;
+    }
+    // Whether a file opened to read may have its time set takes a walk of
+    // the path from the drive's root; most are read and closed, never
+    // stamped, so the walk waits until a program asks (file_time).
+    f->modifiable = false;
+    f->modifiable_known = false;
+    return install(f, handle);
+}
+
+}  // namespace
+
 uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     DosPath p;
+    if ((mode & 7) == 0 && free_slot() >= 0) {
+        held_settle();  // as a call by name does, first
+        int fd = kept_unchanged(path, p);
+        if (fd >= 0) {
+            if (int fe = dos_fault_before(DosOp::Open, p.host)) {
+                close(fd);
+                return errno_to_dos(fe);
+            }
+            return install_read(fd, p, path, true, handle);
+        }
+    }
     uint16_t e = dos_resolve(path, p);
     if (e == DOSERR_INVALID_DRIVE) return DOSERR_PATH_NOT_FOUND;
     if (e) return e;
@@ -121,9 +297,13 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     if (free_slot() < 0) return DOSERR_TOO_MANY_FILES;
     if (int fe = dos_fault_before(DosOp::Open, p.host)) return errno_to_dos(fe);
     int fd;
+    bool reused = false;
     if (access == 0) {
-        fd = open(p.host.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = kept_take(p);
+        reused = fd >= 0;
+        if (!reused) fd = open(p.host.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return errno_to_dos(errno);
+        return install_read(fd, p, path, reused, handle);
     } else {
         e = write_open(p, access == 1 ? O_WRONLY : O_RDWR, WRITE_EXISTING, fd);
         if (e) return e;
@@ -133,7 +313,8 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     f->drive = p.drive;
     f->access = access;
     f->host = p.host;
-    f->modifiable = access != 0 || may_modify(p, fd);
+    f->regular = p.regular;
+    f->modifiable = true;
     return install(f, handle);
 }
 
@@ -159,6 +340,7 @@ uint16_t file_create(const char* path, uint8_t attr, bool must_be_new, int& hand
     f->access = 2;
     f->written = true;
     f->modifiable = true;
+    f->regular = true;
     f->host = p.host;
     f->set_readonly = (attr & DOSATTR_READONLY) ? 1 : 0;
     return install(f, handle);
@@ -181,11 +363,13 @@ uint16_t file_read(int h, void* buf, uint32_t n, uint32_t& got) {
     if (f.kind == FK_CON) { got = con_read_cooked(buf, n); return 0; }
     if (f.access == 1) return DOSERR_ACCESS_DENIED;
     while (got < n) {
-        ssize_t r = read(f.fd, (uint8_t*)buf + got, n - got);
+        ssize_t r = f.pos >= 0 ? pread(f.fd, (uint8_t*)buf + got, n - got, (off_t)f.pos)
+                               : read(f.fd, (uint8_t*)buf + got, n - got);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return got ? 0 : DOSERR_ACCESS_DENIED;
         if (r == 0) break;
         got += (uint32_t)r;
+        if (f.pos >= 0) f.pos += r;
     }
     return 0;
 }
@@ -198,6 +382,7 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
     if (f.kind == FK_PRN) { f.spool.append((const char*)buf, n); done = n; return 0; }
     if (f.kind == FK_CON) { con_write((const char*)buf, n); done = n; return 0; }
     if (f.access == 0) return DOSERR_ACCESS_DENIED;
+    if (!host_offset_settle(f)) return DOSERR_ACCESS_DENIED;
     struct stat st;
     if (fstat(f.fd, &st) != 0) return DOSERR_ACCESS_DENIED;
     off_t pos = lseek(f.fd, 0, SEEK_CUR);
@@ -278,6 +463,12 @@ int dos_host_fd(const char* path, int how, uint16_t& err) {
     if (err) return -1;
     if (how == 2) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND);
     return fd;
+}
+
+void dos_reopen_hint(const char* dos_path) {
+    if (!from_root(dos_path) || g_hinted == dos_path) return;
+    g_hinted = dos_path;
+    g_hinted_opens = 0;
 }
 
 int dos_close(int h) {

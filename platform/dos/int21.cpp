@@ -301,11 +301,18 @@ void seek(Regs& r) {
     if (f->kind != FK_FILE) { r.ax = r.dx = 0; return ok(r); }
     int32_t off = (int32_t)(((uint32_t)r.cx << 16) | r.dx);
     int64_t base = 0;
-    if (r.al == 1) base = lseek(f->fd, 0, SEEK_CUR);
+    if (r.al == 1) base = f->pos >= 0 ? f->pos : lseek(f->fd, 0, SEEK_CUR);
     else if (r.al == 2) base = lseek(f->fd, 0, SEEK_END);
     int64_t pos = base + (r.al == 0 ? (int64_t)(uint32_t)off : (int64_t)off);
     if (pos < 0 || pos > 0xFFFFFFFFLL) return fail(r, 0x19);  // seek error
-    if (lseek(f->fd, (off_t)pos, SEEK_SET) < 0) return fail(r, 0x19);
+    if (f->regular) {
+        // Any offset of a regular file is one the host takes: kept until a
+        // call needs the host offset (see OpenFile::pos).
+        f->pos = pos;
+    } else {
+        f->pos = -1;
+        if (lseek(f->fd, (off_t)pos, SEEK_SET) < 0) return fail(r, 0x19);
+    }
     r.ax = (uint16_t)pos;
     r.dx = (uint16_t)(pos >> 16);
     ok(r);
@@ -327,6 +334,13 @@ void file_time(Regs& r) {
         return ok(r);
     }
     if (r.al != 1) return fail(r, DOSERR_FUNCTION);
+    if (!f->modifiable_known) {
+        DosPath p;
+        p.drive = f->drive;
+        p.host = f->host;
+        f->modifiable = may_modify(p, f->fd);
+        f->modifiable_known = true;
+    }
     if (!f->modifiable) return fail(r, DOSERR_ACCESS_DENIED);  // outside the drive, or read-only
     struct timespec ts[2];
     ts[0].tv_sec = ts[1].tv_sec = (time_t)dos_unpack_time(r.cx, r.dx);

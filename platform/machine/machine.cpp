@@ -359,6 +359,11 @@ void word_wake(std::atomic<uint32_t>* word) {
 // How long after its start a program that draws gets its passes at every
 // retrace.
 constexpr int64_t SETTLE_US = 300000;
+// How long before a retrace the idle tick's wait ends. A program that waits
+// for the retrace next lets one under way pass and waits a whole frame more
+// (the menu's clock, once a second), so the lead leaves room for a wake-up
+// that comes late on a busy host.
+constexpr int64_t RETRACE_LEAD_US = 1500;
 
 void machine_idle() {
     Machine& m = machine();
@@ -402,7 +407,8 @@ void machine_idle() {
     int64_t now = clock_now_us();
     static const int64_t settling_until = now + SETTLE_US;
     bool settling = drew && now < settling_until;
-    int64_t wait = next_vretrace_us(now + (settling ? 1000 : 60000)) - 300 - now;
+    int64_t wait = settling ? next_vretrace_us(now + 1000) - 300 - now
+                            : next_vretrace_us(now + 60000) - RETRACE_LEAD_US - now;
     if (wait < 200) wait = 200;
     if (wait > 80000) wait = 80000;
     struct timespec to = {0, (long)wait * 1000};

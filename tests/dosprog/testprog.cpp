@@ -5,6 +5,8 @@
 //   args ...      prints its arguments, one per line
 //   exit N        ends with exit code N
 //   type FILE     copies FILE (text mode) to standard output
+//   rest          copies what is left of standard input (handle 0, as it
+//                 was handed over) to standard output, in brackets
 //   system LINE   runs LINE through the command interpreter, prints the code
 // Started with /C first (as COMSPEC), it runs the rest the same way.
 #include <cstdlib>
@@ -86,6 +88,26 @@ int dos_main(int argc, char** argv) {
         char line[256];
         while (crt::fgets(line, sizeof line, f)) crt::printf("%s", line);
         crt::fclose(f);
+        return 0;
+    }
+    if (!strcmp(cmd, "rest")) {
+        uint16_t buf = near_alloc(256);
+        crt::printf("[");
+        for (;;) {
+            Regs r;
+            r.ah = 0x3F;
+            r.bx = 0;
+            r.cx = 256;
+            r.ds = data_seg();
+            r.dx = buf;
+            int86(0x21, r);
+            if (r.carry() || r.ax == 0) break;
+            char text[256];
+            far_read(data_seg(), buf, text, r.ax);
+            crt::printf("%.*s", (int)r.ax, text);
+        }
+        crt::printf("]\n");
+        near_free(buf);
         return 0;
     }
     if (!strcmp(cmd, "system") && argc > 2) {

@@ -19,6 +19,7 @@ constexpr KeyCode KEY_Q = 0x1051, KEY_W = 0x1157, KEY_E = 0x1245, KEY_R = 0x1352
                   KEY_M = 0x2F4D;
 
 KeyCode key_poll();
+int key_waiting();   // keys in the type-ahead buffer: a look at its count, no wait
 int key_shift_state();
 void key_flush();
 KeyCode key_wait(int mode);

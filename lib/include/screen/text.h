@@ -11,6 +11,8 @@ void text_attr_fill(int x1, int y1, int x2, int y2, int colour, int mode);
 void text_clear(int x1, int y1, int x2, int y2);
 void text_attr_get(int x, int y, int* colour, int* mode);
 void text_read(int x, int y, int length, char* buf);  // buf holds length + 1 bytes
+// The character and attribute words of n cells from (x, y) on, as VRAM holds them.
+void text_cells_get(int x, int y, int n, uint16_t* chars, uint16_t* attrs);
 void title_put(int x, int y, const char* s);
 void gtext_put(const char* s, int x, int y, int colour_flags);
 void gchar_put(const char* pair, int x, int y, int colour_flags);  // colour + 16 = bold
