@@ -131,6 +131,25 @@ def tree_ticks(root):
     return sum(t[p][1] for p in tree(root, t))
 
 
+def tree_ticks_by_name(root):
+    """CPU ticks of the tree's processes, summed by program name."""
+    t = proc_table()
+    by = {}
+    for p in tree(root, t):
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        by[name] = by.get(name, 0) + t[p][1]
+    return by
+
+
+def split_pct(b0, b1, seconds):
+    """Percent of one core by program between two tree_ticks_by_name."""
+    return {n: (b1[n] - b0.get(n, 0)) * 100.0 / TCK / seconds for n in b1}
+
+
 def tree_rss(root):
     t = proc_table()
     return sum(t[p][2] for p in tree(root, t))
@@ -383,12 +402,13 @@ def idle_in_pty(argv, env, marker, seconds, cwd=None):
         p.settle(marker, quiet=0.5)
         time.sleep(1.0)
         p.drain(0.01)
-        n0, c0, t0 = len(p.out), tree_ticks(p.pid), time.monotonic()
+        n0, c0, b0, t0 = len(p.out), tree_ticks(p.pid), tree_ticks_by_name(p.pid), time.monotonic()
         end = t0 + seconds
         while time.monotonic() < end:
             p.read_some(end - time.monotonic())
-        c1, t1 = tree_ticks(p.pid), time.monotonic()
-        return (c1 - c0) * 100.0 / TCK / (t1 - t0), (len(p.out) - n0) / (t1 - t0)
+        c1, b1, t1 = tree_ticks(p.pid), tree_ticks_by_name(p.pid), time.monotonic()
+        return ((c1 - c0) * 100.0 / TCK / (t1 - t0), (len(p.out) - n0) / (t1 - t0),
+                split_pct(b0, b1, t1 - t0))
     finally:
         p.close()
 
@@ -414,10 +434,10 @@ def idle_window(pc98, drive, seconds, env):
             time.sleep(4.0)
             if proc.poll() is not None:
                 return None
-            c0, t0 = tree_ticks(proc.pid), time.monotonic()
+            c0, b0, t0 = tree_ticks(proc.pid), tree_ticks_by_name(proc.pid), time.monotonic()
             time.sleep(seconds)
-            c1, t1 = tree_ticks(proc.pid), time.monotonic()
-            return (c1 - c0) * 100.0 / TCK / (t1 - t0)
+            c1, b1, t1 = tree_ticks(proc.pid), tree_ticks_by_name(proc.pid), time.monotonic()
+            return (c1 - c0) * 100.0 / TCK / (t1 - t0), split_pct(b0, b1, t1 - t0)
         finally:
             os.killpg(proc.pid, signal.SIGTERM)
             proc.wait()
@@ -553,7 +573,7 @@ def main():
             "pc98": idle_in_pty(ours.argv, env, ours.items_marker, idle_s),
             "tty-clock": idle_in_pty(["tty-clock", "-s", "-c"], env, None, idle_s),
         }
-        win = idle_window(pc98, drive, idle_s, env)
+        win, win_split = idle_window(pc98, drive, idle_s, env) or (None, None)
         head_wall, head_cpu = headless_figures(pc98, drive, work, runs)
         bf = batch_figures(pc98, work, runs)
 
@@ -598,6 +618,10 @@ def main():
                      judge("idle bytes/s", ratio <= 2, "<= 2x tty-clock")))
         rows.append(("idle at the menu, window: CPU", "n/a" if win is None else pct(win), "", "", "",
                      "" if win is None else judge("idle CPU, window", win <= 0.3, "<= 0.3 %")))
+        by = lambda split: ", ".join("%s %.2f" % (n, c) for n, c in sorted(split.items(), key=lambda x: -x[1]))
+        rows.append(("  by process: terminal", by(idle["pc98"][2]), "", "", "", ""))
+        if win_split is not None:
+            rows.append(("  by process: window", by(win_split), "", "", "", ""))
         rows.append(("headless scripted start and quit: wall / CPU", "%s / %s" % (ms(head_wall), ms(head_cpu)),
                      "", "", "%.1fx its CPU" % (head_wall / head_cpu),
                      judge("headless wall", head_wall <= 2 * head_cpu, "<= 2x")))

@@ -92,6 +92,10 @@ struct FrontOptions {
     int frames = -1;  // tty: -1 from the locale (box-drawing one cell wide in it -> 0), 0 box-drawing, 1 one-cell '+' '-' '|'
     int blocks = -1;  // tty graphics: -1 auto (an image where the terminal takes one, else the finest blocks it has),
                       // 0 none, 1 half, 2 quadrant, 3 sextant blocks, 4 an image (kitty graphics protocol)
+    // A descriptor that becomes readable when should_stop() may have become
+    // true (the launcher's: its child's pidfd), so that a front end at rest
+    // sleeps until something happens; -1 when there is none.
+    int stop_fd = -1;
 };
 
 // Where the window front end's module is (the launcher's layout says).

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <pthread.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -52,8 +53,17 @@ int64_t mono_us() {
 class Waker {
 public:
     Waker() {
-        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
-        else if (pthread_create(&th_, nullptr, run, this) == 0) started_ = true;
+        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            fds_[0] = fds_[1] = -1;
+            return;
+        }
+        // The thread takes no signals: SIGWINCH and the ending ones go to
+        // the front end's loop and end its poll at once.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        if (pthread_create(&th_, nullptr, run, this) == 0) started_ = true;
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
     ~Waker() {
         stop_ = true;
@@ -114,6 +124,8 @@ public:
     int run(const std::function<bool()>& should_stop) {
         Machine& m = machine();
         Waker waker;
+        int stop_fd = opt_.stop_fd;
+        int64_t next_stop_check = 0;
         enter();
         int64_t next_tick = mono_us(), next_shot_check = 0;
         const char* shot = getenv("PC98_TTY_SHOT");
@@ -121,7 +133,12 @@ public:
         int result = 0;
         std::vector<InputEvent> events;
         while (true) {
-            if (should_stop()) break;
+            // With a descriptor that tells of the end, the (system call of
+            // the) check waits for it, or a second.
+            if (stop_fd < 0 || mono_us() >= next_stop_check) {
+                if (should_stop()) break;
+                next_stop_check = mono_us() + 1000000;
+            }
             if (TermSignals::stop_signal() || hung_up_ || quit_) {
                 result = 1;
                 break;
@@ -137,16 +154,19 @@ public:
             if (parser_.waiting()) until = std::min(until, parser_.stale_at());
             if (hold_until_) until = std::min(until, hold_until_);
             if (!pending_.empty()) until = std::min(until, now + 5000);  // the BIOS buffer was full
+            if (!shot_path.empty()) until = std::min(until, next_shot_check);
             int timeout_ms = until <= now ? 0 : (int)((until - now + 999) / 1000);  // rounded up: no spinning
-            struct pollfd pfd[2] = {{waker.fd(), POLLIN, 0}, {term_.in_fd(), POLLIN, 0}};
-            int nfds = term_.active() ? 2 : 1;
+            struct pollfd pfd[3] = {{waker.fd(), POLLIN, 0}, {stop_fd, POLLIN, 0}, {term_.in_fd(), POLLIN, 0}};
+            int nfds = term_.active() ? 3 : 2;
             int r = poll(pfd, (nfds_t)nfds, timeout_ms);
+            if (r > 0 && pfd[1].revents) stop_fd = -1;  // told once: should_stop() takes it from there
+            if (r < 0 && errno == EINTR) next_tick = 0;  // a signal (SIGWINCH: the size) is seen at once
             bool woken = false;
             if (r > 0 && (pfd[0].revents & POLLIN)) {
                 waker.drain();
                 woken = true;
             }
-            if (r > 0 && nfds == 2 && (pfd[1].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
+            if (r > 0 && nfds == 3 && (pfd[2].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
             now = mono_us();
             if (term_.active()) {
                 events.clear();
@@ -164,6 +184,10 @@ public:
                     if (term_.active() && update(m, now, true)) active_at_ = now;
                 }
             }
+            // A program that polls the keyboard or finishes frames shows its
+            // frames itself.
+            uint32_t polls = m.input.empty_polls.load();
+            if (polls != polls_) polls_ = polls, waits_at_ = now;
             if (!shot_path.empty() && now >= next_shot_check && term_.active()) {
                 next_shot_check = now + 200000;
                 take_shot(m, shot_path, now);
@@ -173,9 +197,16 @@ public:
                 // rewrites the same pixels keeps the slower rate.
                 if (term_.active() && update(m, now, false)) active_at_ = now;
                 // While the program shows its frames itself, the tick is for
-                // what changes on its own (blinking, the size): 10 a second.
-                // Else 30 frames a second while things happen, 15 when all is still.
-                int64_t period = now - presented_at_ < 2000000 ? 100000 : now - active_at_ < 2000000 ? 33000 : 66000;
+                // what changes on its own (blinking cells, a program that
+                // stops waiting): 4 a second, and at the blink phase's turn
+                // while a cell blinks. Else 30 frames a second while things
+                // happen, 15 when all is still.
+                bool own = now - presented_at_ < 2000000 || now - waits_at_ < 1000000;
+                int64_t period = own ? 250000 : now - active_at_ < 2000000 ? 33000 : 66000;
+                if (own && blinking_) {
+                    int64_t t = clock_now_us();
+                    period = std::min<int64_t>(period, (t / 533333 + 1) * 533333 - t + 1000);
+                }
                 next_tick = now + period;
             }
         }
@@ -465,6 +496,7 @@ private:
         // The blink phase matters while a cell blinks (the cursor blinks by itself).
         bool blinking = false;
         for (int i = 0; i < rows * 80 && !blinking; i++) blinking = (v.text[0x2000 + i * 2] & 3) == 3;
+        blinking_ = blinking;
         Key key{v.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blinking && blink_phase_on(now),
                 rows, v.cursor_offset, v.cursor_shown};
         bool fresh = !have_key_ || resized;
@@ -561,6 +593,9 @@ private:
     int64_t active_at_ = 0;
     uint32_t presented_ = 0;
     int64_t presented_at_ = -10000000;
+    uint32_t polls_ = 0;           // empty key polls seen
+    int64_t waits_at_ = -10000000;  // when a program last polled the keyboard
+    bool blinking_ = false;        // a cell blinks
 
     // keyboard state
     std::deque<Pending> pending_;

@@ -12,7 +12,10 @@
 // environment, creating FILE.png.req makes the window save what it shows
 // (at its size) to FILE.png and remove the request.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -37,6 +40,72 @@ int64_t mono_us() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Sleeps on the session's display word (bumped when a program that waits
+// for input has finished a frame) and turns its changes into a byte on a
+// pipe that the window's poll sees beside the display's connection. The
+// thread takes no signals: they go to the window's loop and end its poll.
+class Waker {
+public:
+    Waker() {
+        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            fds_[0] = fds_[1] = -1;
+            return;
+        }
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        started_ = pthread_create(&th_, nullptr, run, this) == 0;
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    ~Waker() {
+        stop_ = true;
+        display_wake();
+        if (started_) pthread_join(th_, nullptr);
+        if (fds_[0] >= 0) close(fds_[0]), close(fds_[1]);
+    }
+    int fd() const { return started_ ? fds_[0] : -1; }
+    void drain() {
+        char buf[64];
+        while (fds_[0] >= 0 && read(fds_[0], buf, sizeof buf) > 0) {
+        }
+    }
+
+private:
+    static void* run(void* p) {
+        Waker* w = (Waker*)p;
+        std::atomic<uint32_t>& word = machine().session.display_seq;
+        uint32_t seen = word.load();
+        while (!w->stop_) {
+            word_wait(&word, seen, 1000000);
+            uint32_t now = word.load();
+            if (now != seen) {
+                seen = now;
+                char c = 1;
+                if (write(w->fds_[1], &c, 1) < 0) {
+                }  // full: a byte is already waiting
+            }
+        }
+        return nullptr;
+    }
+    int fds_[2] = {-1, -1};
+    pthread_t th_;
+    bool started_ = false;
+    std::atomic<bool> stop_{false};
+};
+
+// The descriptor of the window's connection to the display server, which
+// becomes readable when the server has events for it; -1 when it is not
+// known (then the loop pumps SDL's events at a short interval).
+int display_fd(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info)) return -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return ConnectionNumber(info.info.x11.display);
+#endif
+    return -1;
 }
 
 // SIGINT, SIGTERM and SIGHUP end the window like closing it.
@@ -147,13 +216,30 @@ public:
         return true;
     }
 
-    int run(const std::function<bool()>& should_stop) {
+    // The loop sleeps until something happens: a frame the program has
+    // finished (the display word), an event of the display server, the end
+    // of the session, or the next look at the machine. That look is cheap
+    // (two counters and the blink phase): it finds what a program draws
+    // without waiting for input, and the buzzer. It comes 60 times a second
+    // while the user works the window or a program draws on its own, else
+    // 20 times; a finished frame is shown at once whenever it comes.
+    int run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
         Machine& m = machine();
         buzzer_seen_ = m.input.buzzer_count;
         apply_shift();
-        int64_t next_frame = 0, next_shot_check = 0;
+        Waker waker;
+        const int xfd = display_fd(win_);
+        int stop_fd = opt.stop_fd;
+        int64_t next_stop_check = 0;
+        int64_t next_look = 0, next_shot_check = 0;
+        bool woken = true, events = true;
         while (true) {
-            if (should_stop()) return 0;
+            // With a descriptor that tells of the end, the (system call of
+            // the) check waits for it, or a second.
+            if (stop_fd < 0 || mono_us() >= next_stop_check) {
+                if (should_stop()) return 0;
+                next_stop_check = mono_us() + 1000000;
+            }
             if (g_window_signal) return 1;
             // The window keeps showing the machine during a hand-over; it only
             // acknowledges, so the command interpreter can go on.
@@ -161,29 +247,60 @@ public:
             if (h != m.session.handoff_ack.load()) m.session.handoff_ack.store(h);
 
             int64_t now = mono_us();
-            int wait_ms = next_frame > now ? (int)((next_frame - now + 999) / 1000) : 0;
-            SDL_Event ev;
-            if (SDL_WaitEventTimeout(&ev, wait_ms > 0 ? wait_ms : 1)) {
-                do {
-                    if (!handle(ev)) return 1;
-                } while (SDL_PollEvent(&ev));
-                active_at_ = mono_us();
-            }
-            now = mono_us();
-            if (now >= next_frame) {
+            bool tick = now >= next_look;
+            // A program that polls the keyboard or finishes frames shows its
+            // frames itself: then a look leaves its half-drawn ones alone,
+            // and the looks are only for the blink phase, the buzzer and a
+            // program that stops waiting.
+            uint32_t pf = m.session.present_frame.load(), polls = m.input.empty_polls.load();
+            if (pf != presented_ || polls != polls_) presented_ = pf, polls_ = polls, waits_at_ = now;
+            bool own_frames = now - waits_at_ < 1000000;
+            if (woken || events || tick) {
                 buzzer(m, now);
-                // A picture that really changed counts as activity for a
-                // moment: an animation keeps it going, while a clock that
-                // changes once a second is shown at the still rate.
-                if (show(m, now)) changed_at_ = now;
-                // 60 frames a second while things happen, 20 when all is still
+                // A change that no finished frame told of: the program draws
+                // on its own, so the looks come at the frame rate a moment.
+                if (show(m, now, woken || events || !own_frames) && !woken && !own_frames) changed_at_ = now;
+            }
+            if (tick || woken || events) {
                 bool busy = now - active_at_ < 2000000 || now - changed_at_ < 250000;
-                next_frame = now + (busy ? 16666 : 50000);
+                int64_t period = busy ? 16666 : own_frames ? 250000 : 50000;
+                if (tick || next_look > now + period) next_look = now + period;
+                // the next change of the blink phase while something blinks
+                if (blinking_) {
+                    int64_t t = clock_now_us();
+                    next_look = std::min(next_look, now + (t / 533333 + 1) * 533333 - t + 1000);
+                }
             }
             if (!shot_path_.empty() && now >= next_shot_check) {
                 next_shot_check = now + 200000;
                 check_shot();
             }
+            // Events last, after the window was drawn: what the drawing's
+            // round trips to the server read in is handled before the sleep.
+            events = false;
+            SDL_Event ev;
+            while (SDL_PollEvent(&ev)) {
+                if (!handle(ev)) return 1;
+                events = true;
+            }
+            woken = false;
+            if (events) {
+                active_at_ = mono_us();
+                continue;
+            }
+            now = mono_us();
+            int64_t until = next_look;
+            if (!shot_path_.empty()) until = std::min(until, next_shot_check);
+            if (xfd < 0) until = std::min(until, now + 10000);
+            int timeout_ms = until <= now ? 0 : (int)((until - now + 999) / 1000);  // rounded up: no spinning
+            struct pollfd pfd[3] = {{waker.fd(), POLLIN, 0}, {xfd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+            int r = poll(pfd, 3, timeout_ms);
+            if (r > 0 && (pfd[0].revents & POLLIN)) {
+                waker.drain();
+                woken = true;
+            }
+            // Told once; the loop's check of should_stop() takes it from there.
+            if (r > 0 && pfd[2].revents) stop_fd = -1;
         }
     }
 
@@ -239,45 +356,131 @@ private:
         }
     };
 
-    // Shows the picture when it changed; true when it did.
-    bool show(const Machine& m, int64_t now_mono) {
+    // Shows the picture when it changed; true when it did. Only the bands
+    // (text rows) whose planes or text changed are drawn again, and only the
+    // pixel rows that then differ go to the window.
+    // Without `demand` only the blink phase and the look once a second count.
+    bool show(const Machine& m, int64_t now_mono, bool demand) {
         int64_t now = clock_now_us();
         Key key{m.video.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blink_phase_on(now)};
-        // A full check at least once a second catches writes the frame counter missed.
-        if (drawn_ && key == last_ && now_mono - last_draw_ < 1000000 && !exposed_) return false;
-        Key same = key;
-        same.frame = last_.frame;
-        bool unchanged = picture_unchanged(m, content_);
-        if (drawn_ && unchanged && same == last_ && now_mono - last_draw_ < 1000000 && !exposed_) {
-            last_ = key;
-            return false;
-        }
+        // A full look at least once a second catches writes the frame counter missed.
+        bool due = !drawn_ || exposed_ || now_mono - last_look_ >= 1000000;
+        if (!due && (key == last_ || (!demand && key.blink == last_.blink))) return false;
         last_ = key;
-        last_draw_ = now_mono;
+        last_look_ = now_mono;
+        int h = screen_height(m);
+        bool full = !drawn_ || exposed_ || shown_.size() != rgb_.size() || h != pic_h_;
+        if (!look(m, now, h, full)) return false;
         // The host's cursor stays out of the way while the program shows its pointer.
         int want_cursor = m.input.pointer.show >= 0 ? SDL_DISABLE : SDL_ENABLE;
         if (want_cursor != host_cursor_) SDL_ShowCursor(host_cursor_ = want_cursor);
-        int h = screen_height(m);
-        render_frame(m, rgb_.data(), now);
-        // Only the rows that changed go to the window (all of them when the
-        // picture's height changed: it is placed anew).
-        bool full = !drawn_ || exposed_ || shown_.size() != rgb_.size() || h != pic_h_;
         pic_h_ = h;
+        if (shown_.size() != rgb_.size()) shown_.assign(rgb_.size(), 0);
         const size_t row = (size_t)SCREEN_W * 3;
         bool any = full;
         for (int y = 0; y < pic_h_; y++) {
-            changed_[y] = full || memcmp(&rgb_[y * row], &shown_[y * row], row) != 0;
-            any = any || changed_[y];
+            changed_[y] = false;
+            if (!band_dirty_[y / band_lines_]) continue;
+            render_band(m, now, y / band_lines_, h);
+            int y1 = std::min(h, (y / band_lines_ + 1) * band_lines_);
+            for (; y < y1; y++) {
+                changed_[y] = full || memcmp(&rgb_[y * row], &shown_[y * row], row) != 0;
+                if (changed_[y]) memcpy(&shown_[y * row], &rgb_[y * row], row);
+                any = any || changed_[y];
+            }
+            y--;
         }
         if (!any) return false;  // nothing new to show
-        shown_ = rgb_;
         exposed_ = false;
         present(full);
         drawn_ = true;
         return true;
     }
 
-    std::vector<uint8_t> content_;
+    // Which bands of the picture changed since the last look (band_dirty_;
+    // all of them when `all`, or when something that concerns the whole
+    // picture changed: palette, modes, the page shown, the cursor, the
+    // pointer, the blink phase while something blinks). True when any did.
+    bool look(const Machine& m, int64_t now, int h, bool all) {
+        const Video& v = m.video;
+        int lh = v.tgdc.lines_per_row ? v.tgdc.lines_per_row : 16;
+        int rows = std::min<int>(v.rows ? v.rows : 25, 30);
+        std::vector<uint8_t>& g = global_next_;
+        g.clear();
+        auto add = [&](const void* p, size_t n) { g.insert(g.end(), (const uint8_t*)p, (const uint8_t*)p + n); };
+        add(v.palette, sizeof v.palette);
+        add(v.digital, sizeof v.digital);
+        uint8_t modes[9] = {v.mode16, v.graphics_on, v.text_on, v.page_show, v.rows, v.cursor_shown,
+                            (uint8_t)v.cursor_offset, (uint8_t)(v.cursor_offset >> 8), (uint8_t)(h >> 4)};
+        add(modes, sizeof modes);
+        add(&v.tgdc, sizeof v.tgdc);
+        add(&m.input.pointer, sizeof m.input.pointer);
+        if (g != global_ || lh != band_lines_) all = true;
+        global_.swap(g);
+        band_lines_ = lh;
+        const auto& page = v.planes[v.page_show & 1];
+        if (planes_.size() != sizeof page) planes_.assign(sizeof page, 0), all = true;
+        if (text_.size() != sizeof v.text) text_.assign(sizeof v.text, 0), all = true;
+        bool any = false;
+        int bands = (h + lh - 1) / lh;
+        for (int b = 0; b < bands && b < (int)(sizeof band_dirty_); b++) {
+            bool dirty = all;
+            int y0 = b * lh, y1 = std::min(std::min(h, y0 + lh), SCREEN_H);
+            for (int p = 0; p < 4 && y0 < y1; p++) {
+                size_t off = (size_t)p * PLANE_SIZE + (size_t)y0 * (SCREEN_W / 8), n = (size_t)(y1 - y0) * (SCREEN_W / 8);
+                if (memcmp(&planes_[off], &page[p][y0 * (SCREEN_W / 8)], n) != 0) {
+                    memcpy(&planes_[off], &page[p][y0 * (SCREEN_W / 8)], n);
+                    dirty = true;
+                }
+            }
+            for (size_t at : {(size_t)b * 160, (size_t)0x2000 + b * 160}) {
+                if (b >= 30) break;
+                if (memcmp(&text_[at], &v.text[at], 160) != 0) {
+                    memcpy(&text_[at], &v.text[at], 160);
+                    dirty = dirty || b < rows;
+                }
+            }
+            band_dirty_[b] = dirty;
+        }
+        // The blink phase: the rows with blinking cells, the blinking cursor's row.
+        bool phase = blink_phase_on(now);
+        if (phase != phase_ && v.text_on) {
+            int cursor_row = v.cursor_shown && v.tgdc.cursor_blink ? v.cursor_offset / 160 : -1;
+            for (int r = 0; r < rows && r < bands; r++) {
+                bool blinks = r == cursor_row;
+                for (int c = 0; c < 80 && !blinks; c++) blinks = (v.text[0x2000 + (r * 80 + c) * 2] & 3) == 3;
+                band_dirty_[r] = band_dirty_[r] || blinks;
+            }
+        }
+        phase_ = phase;
+        blinking_ = false;
+        if (v.text_on) {
+            blinking_ = v.cursor_shown && v.tgdc.cursor_blink;
+            for (int i = 0; i < rows * 80 && !blinking_; i++) blinking_ = (v.text[0x2000 + i * 2] & 3) == 3;
+        }
+        for (int b = 0; b < bands; b++) any = any || band_dirty_[b];
+        if (all) {  // what the bands did not compare is taken in whole
+            memcpy(planes_.data(), page, sizeof page);
+            memcpy(text_.data(), v.text, sizeof v.text);
+        }
+        return any;
+    }
+
+    // Draws band b (lines b * band_lines_ up to the picture's height h) into rgb_.
+    void render_band(const Machine& m, int64_t now, int b, int h) {
+        int y0 = b * band_lines_, y1 = std::min(h, y0 + band_lines_);
+        if (y0 < SCREEN_H) render_graphics(m, rgb_.data(), y0, std::min(y1, SCREEN_H));
+        // below the graphics (rows 26-30 of a 30-line driver) only text
+        int b0 = std::max(y0, SCREEN_H);
+        if (b0 < y1) memset(&rgb_[(size_t)b0 * SCREEN_W * 3], 0, (size_t)(y1 - b0) * SCREEN_W * 3);
+        render_text_layer(m, rgb_.data(), now, true, h, b, b + 1);
+    }
+
+    std::vector<uint8_t> global_, planes_, text_;  // what the last look saw
+    std::vector<uint8_t> global_next_;
+    int band_lines_ = 16;
+    bool phase_ = false, blinking_ = false;
+    bool band_dirty_[SCREEN_H_MAX] = {};
 
     // Where the picture goes in the window: scaled to fit, aspect kept, centred.
     void place(int w, int h) {
@@ -500,7 +703,9 @@ private:
     std::string shot_path_;
     Key last_{};
     bool drawn_ = false, exposed_ = true;
-    int64_t last_draw_ = 0, active_at_ = 0, changed_at_ = 0;  // input, a changed picture
+    int64_t last_look_ = 0, active_at_ = 0, changed_at_ = 0;  // input, a change found by a look
+    uint32_t presented_ = 0, polls_ = 0;  // the last frame a program finished, empty key polls
+    int64_t waits_at_ = -10000000;          // when a program last waited for input
     int host_cursor_ = SDL_ENABLE;
     uint32_t buzzer_seen_ = 0;
     bool kana_ = false;
@@ -525,7 +730,7 @@ int window_run(const FrontOptions& opt, const std::function<bool()>& should_stop
     WindowSignals signals;
     Window w(opt);
     if (!w.open()) return 1;
-    return w.run(should_stop);
+    return w.run(opt, should_stop);
 }
 
 }  // namespace pc98

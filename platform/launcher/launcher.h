@@ -62,10 +62,11 @@ struct Child {
     bool exited = false;
     int exit_code = 0;
     bool own_group = false;       // its own process group (killed as a whole)
+    int pidfd = -1;               // readable when it has ended (wait_end's)
     // Reaps the child when it has ended (without waiting); true once ended.
     bool poll();
-    // Waits up to timeout_ms for the end (a signal cuts the wait short);
-    // true once ended.
+    // Waits up to timeout_ms (-1: no limit) for the end; SIGINT, SIGTERM and
+    // SIGHUP cut the wait short. True once ended.
     bool wait_end(int timeout_ms);
     // Ends it: SIGTERM to it (and its group), SIGKILL after a grace time.
     void stop();

@@ -122,6 +122,7 @@ bool Child::poll() {
     if (r == pid) {
         exited = true;
         exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+        if (pidfd >= 0) close(pidfd), pidfd = -1;
     }
     return exited;
 }
@@ -129,14 +130,26 @@ bool Child::poll() {
 bool Child::wait_end(int timeout_ms) {
     if (poll()) return true;
     // A descriptor of the process that becomes readable when it ends.
-    int fd = (int)syscall(SYS_pidfd_open, pid, 0);
-    if (fd >= 0) {
-        struct pollfd p = {fd, POLLIN, 0};
-        ::poll(&p, 1, timeout_ms);
-        close(fd);
-    } else {
-        usleep((useconds_t)std::min(timeout_ms, 20) * 1000);
+    if (pidfd < 0) pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
+    // The ending signals get through only while the wait sleeps: one that
+    // comes just before it is not missed (the wait would sleep through it).
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGHUP);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    if (!g_signal) {
+        if (pidfd >= 0) {
+            struct pollfd p = {pidfd, POLLIN, 0};
+            struct timespec ts = {timeout_ms / 1000, (long)(timeout_ms % 1000) * 1000000};
+            ppoll(&p, 1, timeout_ms < 0 ? nullptr : &ts, &old);
+        } else {
+            sigprocmask(SIG_SETMASK, &old, nullptr);
+            usleep((useconds_t)(timeout_ms < 0 ? 20 : std::min(timeout_ms, 20)) * 1000);
+        }
     }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     return poll();
 }
 
@@ -151,6 +164,7 @@ void Child::stop() {
         waitpid(pid, &st, 0);
         exited = true;
         exit_code = 128 + SIGKILL;
+        if (pidfd >= 0) close(pidfd), pidfd = -1;
     }
     if (own_group) kill(-pid, SIGKILL);  // whatever of the group is left
 }
@@ -320,26 +334,34 @@ int session_wait(const Options& o, const Front& f, Child& child) {
         fo.scale = o.scale;
         fo.frames = o.frames;
         fo.blocks = o.blocks;
+        // The front end sleeps until something happens; the child's end is
+        // one of those things.
+        fo.stop_fd = (int)syscall(SYS_pidfd_open, child.pid, 0);
         int fr = g_signal ? 1 : frontend_run(f.kind, fo, [&] { return child.poll() || g_signal; });
+        if (fo.stop_fd >= 0) close(fo.stop_fd);
         if (!child.exited) child.stop();  // the user closed the front end
         int sig = g_signal ? (int)g_signal : frontend_stop_signal(f.kind);
         if (fr == 1 && sig) return 128 + sig;
         return fr == 1 && child.exit_code == 128 + SIGTERM ? 0 : child.exit_code;
     }
+    // Headless: asleep until the child ends, a signal comes or --timeout runs out.
     struct timespec t0;
     clock_gettime(CLOCK_MONOTONIC, &t0);
     while (!child.poll()) {
         if (g_signal) { child.stop(); return 128 + g_signal; }
+        int wait_ms = -1;
         if (o.timeout_given) {
             struct timespec t;
             clock_gettime(CLOCK_MONOTONIC, &t);
-            if ((t.tv_sec - t0.tv_sec) + (t.tv_nsec - t0.tv_nsec) / 1e9 > o.timeout_s) {
+            double left = o.timeout_s - ((t.tv_sec - t0.tv_sec) + (t.tv_nsec - t0.tv_nsec) / 1e9);
+            if (left < 0) {
                 fprintf(stderr, "pc98: the session ran past --timeout %g s\n", o.timeout_s);
                 child.stop();
                 return 4;
             }
+            wait_ms = (int)std::min(left * 1000 + 1, 1e9);
         }
-        child.wait_end(100);
+        child.wait_end(wait_ms);
     }
     return child.exit_code;
 }

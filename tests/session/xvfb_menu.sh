@@ -145,7 +145,9 @@ while :; do
     [ "$("$PNGTOOL" diff "$OUT/ref-quit.png" "$OUT/quit.png" 300 160 420 250)" = 0 ] && break
     w=$((w + 1)); [ $w -lt 40 ] || fail "ESC did not ask the quit question"; sleep 0.25
 done
-key shift+y
+# The session may end (and the window go) between the key's press and its
+# release, which xdotool then cannot send: the end below is the check.
+key shift+y 2>/dev/null || true
 i=0
 while kill -0 $ppid 2>/dev/null; do
     i=$((i + 1)); [ $i -lt 100 ] || fail "the session did not end after ESC and yes"; sleep 0.1
