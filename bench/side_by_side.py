@@ -541,7 +541,9 @@ def main():
     if not (os.access(pc98, os.X_OK) and os.access(os.path.join(dos_dir, "PELMO.EXE"), os.X_OK)):
         die("build first: %s and %s/PELMO.EXE are needed" % (pc98, dos_dir))
     ensure_packages()
-    idle_s = 3.0 if quick else 6.0
+    # CPU time is counted in scheduler ticks (10 ms): a span of 20 s reads
+    # the idle figure to 0.05 % of a core, one of 6 s only to 0.17 %.
+    idle_s = 3.0 if quick else 20.0
 
     work = tempfile.mkdtemp(prefix="pc98-side-")
     try:
