@@ -90,10 +90,10 @@ TEST_F(MenuMainScreen, ClockErasesTheOldHands)
     EXPECT_EQ(pixel(104 - 1, 307 + 28), 11);   // minute index 61: down
 }
 
-// The hands are drawn when one of them moves, or on a face just drawn; a
-// tick within the same second draws nothing and does not wait for the
-// retrace, so the loop that calls it many times a second takes a key at
-// once and gives the display no new picture.
+// The hands are drawn when one of them moves (in the retrace), or at once on
+// a face just drawn; a tick within the same second draws nothing and does
+// not wait for the retrace, so the loop that calls it many times a second
+// takes a key at once and gives the display no new picture.
 TEST_F(MenuMainScreen, ClockDrawsOnlyWhenAHandMovesOrTheFaceIsNew)
 {
     struct Case {
@@ -101,13 +101,14 @@ TEST_F(MenuMainScreen, ClockDrawsOnlyWhenAHandMovesOrTheFaceIsNew)
         int s, ms;          // the time is 3:00:s plus ms
         bool face;          // clock_face_draw first
         bool drawn;         // the hands were drawn (a new picture)
+        bool waited;        // after a wait for the retrace
     } cases[] = {
-        {"a fresh face", 0, 0, true, true},
-        {"the same second again", 0, 0, false, false},
-        {"later in the same second", 0, 600, false, false},
-        {"the next second: the second hand moves", 1, 0, false, true},
-        {"the face drawn again in that second", 1, 300, true, true},
-        {"and the tick after it", 1, 400, false, false},
+        {"a fresh face", 0, 0, true, true, false},
+        {"the same second again", 0, 0, false, false, false},
+        {"later in the same second", 0, 600, false, false, false},
+        {"the next second: the second hand moves", 1, 0, false, true, true},
+        {"the face drawn again in that second", 1, 300, true, true, false},
+        {"and the tick after it", 1, 400, false, false, false},
     };
     for (const Case& c : cases) {
         sim_time(2026, 12, 20, 3, 0, c.s);
@@ -118,9 +119,10 @@ TEST_F(MenuMainScreen, ClockDrawsOnlyWhenAHandMovesOrTheFaceIsNew)
         int64_t t = pc98::clock_now_us();
         clock_tick();
         EXPECT_EQ(pc98::machine().video.frame != frame, c.drawn) << c.why;
-        if (!c.drawn) {
-            EXPECT_EQ(pc98::clock_now_us(), t) << c.why << ": no wait for the retrace";
-        }
+        // Drawing the hands takes some hundred microseconds of the machine's
+        // time; a wait for the retrace, with these times, 10 ms or more.
+        int64_t took = pc98::clock_now_us() - t;
+        EXPECT_EQ(took > 2000, c.waited) << c.why << ": " << took << " us";
         // whatever was skipped, the hands are on the face at this second
         int16_t tip[6];
         clock_tips_get(tip);

@@ -151,8 +151,8 @@ static void hands_draw()
     hands_shown = true;
 }
 
-// The hands are drawn, after the wait for the retrace, when one of them has
-// moved or the face is new; on the calls in between (the loops call this
+// The hands are drawn when one of them has moved (after the wait for the
+// retrace) or the face is new (at once); on the calls in between (the loops call this
 // many times a second) they are on the screen already, and neither the wait
 // nor the drawing would change what it shows. A key waiting in the buffer
 // goes first: the hands move at the next call, and the key is not held up
@@ -164,7 +164,10 @@ void clock_tick()
     tips_now(sec, min, hour);
     bool moved = !hands_shown || !same_tip(sec, tip_sec) || !same_tip(min, tip_min) || !same_tip(hour, tip_hour);
     if (moved && !key_waiting()) {
-        vsync_wait();
+        // Hands that move are erased and drawn again in the retrace, so no
+        // frame shows them half done; on a face just drawn there is nothing
+        // to erase, and the first screen need not wait for a retrace.
+        if (hands_shown) vsync_wait();
         hands_draw();
     }
 
