@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bios/keyboard.h"
+#include "display/display_waker.h"
 #include "display/frontend.h"
 #include "display/tty_input.h"
 #include "display/tty_kitty.h"
@@ -47,59 +48,6 @@ int64_t mono_us() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
 }
-
-// Sleeps on the session's display word and turns its changes into a byte on
-// a pipe that the front end's poll sees beside the terminal.
-class Waker {
-public:
-    Waker() {
-        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
-            fds_[0] = fds_[1] = -1;
-            return;
-        }
-        // The thread takes no signals: SIGWINCH and the ending ones go to
-        // the front end's loop and end its poll at once.
-        sigset_t all, old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &old);
-        if (pthread_create(&th_, nullptr, run, this) == 0) started_ = true;
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
-    ~Waker() {
-        stop_ = true;
-        display_wake();
-        if (started_) pthread_join(th_, nullptr);
-        if (fds_[0] >= 0) close(fds_[0]), close(fds_[1]);
-    }
-    int fd() const { return fds_[0]; }
-    void drain() {
-        char buf[64];
-        while (fds_[0] >= 0 && read(fds_[0], buf, sizeof buf) > 0) {
-        }
-    }
-
-private:
-    static void* run(void* p) {
-        Waker* w = (Waker*)p;
-        std::atomic<uint32_t>& word = machine().session.display_seq;
-        uint32_t seen = word.load();
-        while (!w->stop_) {
-            word_wait(&word, seen, 1000000);
-            uint32_t now = word.load();
-            if (now != seen) {
-                seen = now;
-                char c = 1;
-                if (write(w->fds_[1], &c, 1) < 0) {
-                }  // full: a byte is already waiting
-            }
-        }
-        return nullptr;
-    }
-    int fds_[2] = {-1, -1};
-    pthread_t th_;
-    bool started_ = false;
-    std::atomic<bool> stop_{false};
-};
 
 class Tty {
 public:
@@ -123,7 +71,7 @@ public:
 
     int run(const std::function<bool()>& should_stop) {
         Machine& m = machine();
-        Waker waker;
+        DisplayWaker waker;
         int stop_fd = opt_.stop_fd;
         int64_t next_stop_check = 0;
         enter();

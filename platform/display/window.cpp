@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display_waker.h"
 #include "display/frontend.h"
 #include "bios/keyboard.h"
 
@@ -41,59 +42,6 @@ int64_t mono_us() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
 }
-
-// Sleeps on the session's display word (bumped when a program that waits
-// for input has finished a frame) and turns its changes into a byte on a
-// pipe that the window's poll sees beside the display's connection. The
-// thread takes no signals: they go to the window's loop and end its poll.
-class Waker {
-public:
-    Waker() {
-        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
-            fds_[0] = fds_[1] = -1;
-            return;
-        }
-        sigset_t all, old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &old);
-        started_ = pthread_create(&th_, nullptr, run, this) == 0;
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
-    ~Waker() {
-        stop_ = true;
-        display_wake();
-        if (started_) pthread_join(th_, nullptr);
-        if (fds_[0] >= 0) close(fds_[0]), close(fds_[1]);
-    }
-    int fd() const { return started_ ? fds_[0] : -1; }
-    void drain() {
-        char buf[64];
-        while (fds_[0] >= 0 && read(fds_[0], buf, sizeof buf) > 0) {
-        }
-    }
-
-private:
-    static void* run(void* p) {
-        Waker* w = (Waker*)p;
-        std::atomic<uint32_t>& word = machine().session.display_seq;
-        uint32_t seen = word.load();
-        while (!w->stop_) {
-            word_wait(&word, seen, 1000000);
-            uint32_t now = word.load();
-            if (now != seen) {
-                seen = now;
-                char c = 1;
-                if (write(w->fds_[1], &c, 1) < 0) {
-                }  // full: a byte is already waiting
-            }
-        }
-        return nullptr;
-    }
-    int fds_[2] = {-1, -1};
-    pthread_t th_;
-    bool started_ = false;
-    std::atomic<bool> stop_{false};
-};
 
 // The descriptor of the window's connection to the display server, which
 // becomes readable when the server has events for it; -1 when it is not
@@ -227,7 +175,7 @@ public:
         Machine& m = machine();
         buzzer_seen_ = m.input.buzzer_count;
         apply_shift();
-        Waker waker;
+        DisplayWaker waker;
         const int xfd = display_fd(win_);
         int stop_fd = opt.stop_fd;
         int64_t next_stop_check = 0;
