@@ -345,6 +345,20 @@ TEST_F(DosFiles, SeekTruncateAndFileTime) {
 // A file opened again by name reads what the name leads to at that moment,
 // from its start, whatever became of the file since it was last read and
 // closed (a batch file is opened by name for every line).
+
+// Opening path again gives the error `opened` (negative), or a handle that
+// reads text.
+static void expect_opened(const char* path, int opened, const char* text) {
+    int h = open_h(path);
+    if (opened < 0) {
+        EXPECT_EQ(h, opened);
+        return;
+    }
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(read_h(h, 64), text);
+    close_h(h);
+}
+
 TEST_F(DosFiles, OpenedAgainByNameReadsWhatTheNameLeadsToNow) {
     const TempDrive& t = d;
     struct Case {
@@ -389,14 +403,7 @@ TEST_F(DosFiles, OpenedAgainByNameReadsWhatTheNameLeadsToNow) {
             close_h(h);
         }
         c.change();
-        int h = open_h("C:\\F.TXT");
-        if (c.opened < 0) {
-            EXPECT_EQ(h, c.opened);
-            continue;
-        }
-        ASSERT_GE(h, 0);
-        EXPECT_EQ(read_h(h, 64), c.text);
-        close_h(h);
+        expect_opened("C:\\F.TXT", c.opened, c.text);
     }
 }
 
@@ -431,14 +438,7 @@ TEST_F(DosFiles, OpenedAgainByPathFollowsTheDirectoriesOnTheWay) {
             close_h(h);
         }
         c.change();
-        int h = open_h("C:\\A\\B\\F.TXT");
-        if (c.opened < 0) {
-            EXPECT_EQ(h, c.opened);
-            continue;
-        }
-        ASSERT_GE(h, 0);
-        EXPECT_EQ(read_h(h, 64), c.text);
-        close_h(h);
+        expect_opened("C:\\A\\B\\F.TXT", c.opened, c.text);
     }
 }
 
