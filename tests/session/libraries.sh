@@ -16,7 +16,9 @@ while ! grep -q '/machine' "/proc/$pid/maps" 2>/dev/null; do
     [ $i -lt 200 ] || { kill "$pid"; fail "the session never mapped its machine"; }
     sleep 0.05
 done
-if grep -qi 'sdl\|pulse\|libX11\|pc98-window' "/proc/$pid/maps"; then
+# (the mapped files' own names: the session's private directory has a random
+# name that may hold such letters)
+if grep -Eq '/(libSDL2|libpulse|libX11|libwayland|pc98-window)[^/]*$' "/proc/$pid/maps"; then
     kill "$pid"
     fail "a headless session loaded window libraries"
 fi
