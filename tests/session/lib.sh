@@ -45,6 +45,19 @@ menu_drive() {
 # (":$n"), waited for; at the end the session $ppid (when set) ends before
 # the server does (a window session whose server goes away first can leave
 # its programs behind), then the server.
+# The window: the first one shown may be made again (with the renderer's
+# visual) under a new id, so every step asks for the visible one anew.
+win_now() { xdotool search --onlyvisible --name '^PC-9801$' 2>/dev/null | tail -1; }
+# An xdotool step on the window, again when the window was made again
+# between the search and the step (X reports BadWindow; nothing was sent).
+on_win() {
+    step=$1; shift
+    for try in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool "$step" --window "$(win_now)" "$@" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "xdotool $step found no window"
+}
 xvfb_start() {
     n=90
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done

@@ -14,9 +14,10 @@ printf '#!/bin/sh\necho started >> "%s/editor.log"\nexec vi "$@"\n' "$WORK" > "$
 chmod +x "$WORK/editor"
 LC_ALL=C.UTF-8 EDITOR="$WORK/editor" VISUAL= "$PC98" demo --display window > "$WORK/out.log" 2>&1 &
 ppid=$!
-win=$(xdotool search --sync --name '^PC-9801$' | head -1)
+win= i=0
+while [ -z "$win" ] && [ $i -lt 300 ]; do win=$(win_now); i=$((i + 1)); [ -n "$win" ] || sleep 0.1; done
 [ -n "$win" ] || fail "no window"
-xdotool windowfocus --sync "$win"
+xdotool windowfocus --sync "$(win_now)" 2>/dev/null || true
 
 # waits until COND (a shell test) holds, at most 15 s
 until_() {
@@ -30,22 +31,24 @@ until_() {
 t=0
 while [ ! -s "$WORK/editor.log" ]; do
     t=$((t + 1)); [ $t -lt 30 ] || { cat "$WORK/out.log" >&2; fail "the editor did not start"; }
-    xdotool key --window "$win" Tab
+    on_win key Tab
     sleep 1
 done
 sleep 1
-xdotool type --window "$win" --delay 30 ":w! $WORK/copy.txt"
-xdotool key --window "$win" Return
+on_win type --delay 30 ":w! $WORK/copy.txt"
+on_win key Return
 until_ '[ -s "$WORK/copy.txt" ]' "the keys did not reach vi"
 # vi edits the menu file in UTF-8 with LF line ends (the locale's encoding).
 iconv -f CP932 -t UTF-8 "$XDG_DATA_HOME/pc98menu/C/MENU/MENU.DAT" | tr -d '\r' | cmp -s - "$WORK/copy.txt" ||
     fail "vi's copy differs from the menu file in UTF-8"
-xdotool type --window "$win" --delay 30 ":q"
-xdotool key --window "$win" Return
+on_win type --delay 30 ":q"
+on_win key Return
 sleep 2
-xdotool key --window "$win" Escape
+on_win key Escape
 sleep 1
-xdotool key --window "$win" y
+# (the session may end between the key's press and its release, which
+# xdotool then cannot send: the end below is the check)
+xdotool key --window "$(win_now)" y 2>/dev/null || true
 until_ '! kill -0 $ppid 2>/dev/null' "the session did not end after ESC and yes"
 wait $ppid || fail "the session ended with $?"
 ppid=

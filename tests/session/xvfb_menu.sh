@@ -50,19 +50,6 @@ xdotool mousemove 0 0
 shot="$WORK/shot.png"
 PC98_WINDOW_SHOT="$shot" "$PC98" demo --display window > "$WORK/out.log" 2>&1 &
 ppid=$!
-# The window: the first one shown may be made again (with the renderer's
-# visual) under a new id, so every step asks for the visible one anew.
-win_now() { xdotool search --onlyvisible --name '^PC-9801$' 2>/dev/null | tail -1; }
-# An xdotool step on the window, again when the window was made again
-# between the search and the step (X reports BadWindow; nothing was sent).
-on_win() {
-    step=$1; shift
-    for try in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool "$step" --window "$(win_now)" "$@" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "xdotool $step found no window"
-}
 key() { on_win key "$@"; }
 win= i=0
 while [ -z "$win" ] && [ $i -lt 300 ]; do win=$(win_now); i=$((i + 1)); [ -n "$win" ] || sleep 0.1; done
