@@ -11,6 +11,7 @@
 
 #include "platform/crt.h"
 #include "platform/hw.h"
+#include "support/dos_call.h"
 #include "support/temp_drive.h"
 
 using namespace pc98;
@@ -18,26 +19,10 @@ using testsupport::TempDrive;
 
 namespace {
 
-// A string in the program's data segment for a DOS call.
-struct Str {
-    uint16_t off;
-    explicit Str(const std::string& s) {
-        off = near_alloc((uint16_t)(s.size() + 1));
-        far_write(data_seg(), off, s.c_str(), s.size() + 1);
-    }
-    ~Str() { near_free(off); }
-};
+using Str = testsupport::DosStr;
 
 Regs call(uint8_t ah, const std::string& path, uint8_t al = 0, uint16_t cx = 0) {
-    Str s(path);
-    Regs r;
-    r.ah = ah;
-    r.al = al;
-    r.cx = cx;
-    r.ds = data_seg();
-    r.dx = s.off;
-    int86(0x21, r);
-    return r;
+    return testsupport::path_call(ah, path, "", al, cx);
 }
 
 // Handle or -error.

@@ -18,6 +18,7 @@
 
 #include "dos/dos_internal.h"
 #include "platform/hw.h"
+#include "support/dos_call.h"
 #include "support/temp_drive.h"
 
 using namespace pc98;
@@ -25,27 +26,12 @@ using testsupport::TempDrive;
 
 namespace {
 
-struct Str {
-    uint16_t off;
-    explicit Str(const std::string& s) {
-        off = near_alloc((uint16_t)(s.size() + 1));
-        far_write(data_seg(), off, s.c_str(), s.size() + 1);
-    }
-    ~Str() { near_free(off); }
-};
+using Str = testsupport::DosStr;
 
 // INT 21h with DS:DX at path (and ES:DI at path2); 0 or the DOS error.
 int dos_call(uint8_t ah, const std::string& path, uint8_t al = 0, uint16_t cx = 0,
              const std::string& path2 = "") {
-    Str a(path), b(path2);
-    Regs r;
-    r.ah = ah;
-    r.al = al;
-    r.cx = cx;
-    r.ds = r.es = data_seg();
-    r.dx = a.off;
-    r.di = b.off;
-    int86(0x21, r);
+    Regs r = testsupport::path_call(ah, path, path2, al, cx);
     return r.carry() ? r.ax : 0;
 }
 

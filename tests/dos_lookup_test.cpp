@@ -14,6 +14,7 @@
 
 #include "dos/lookup.h"
 #include "platform/hw.h"
+#include "support/dos_call.h"
 #include "support/temp_drive.h"
 
 using namespace pc98;
@@ -23,19 +24,7 @@ namespace {
 
 // An INT 21h call with DS:DX (and ES:DI) pointing at the given paths.
 Regs dos_call(uint8_t ah, const std::string& p1, const std::string& p2 = "", uint16_t cx = 0) {
-    uint16_t a = near_alloc((uint16_t)(p1.size() + 1)), b = near_alloc((uint16_t)(p2.size() + 1));
-    far_write(data_seg(), a, p1.c_str(), p1.size() + 1);
-    far_write(data_seg(), b, p2.c_str(), p2.size() + 1);
-    Regs r;
-    r.ah = ah;
-    r.cx = cx;
-    r.ds = r.es = data_seg();
-    r.dx = a;
-    r.di = b;
-    int86(0x21, r);
-    near_free(b);
-    near_free(a);
-    return r;
+    return testsupport::path_call(ah, p1, p2, 0, cx);
 }
 
 void int21_create(const std::string& p) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/hw.h"
+#include "support/dos_call.h"
 #include "support/temp_drive.h"
 
 using namespace pc98;
@@ -51,14 +52,7 @@ std::string read_dos(const std::string& path) {
 
 // INT 21h 39h: make a directory; 0 or the DOS error.
 int dos_mkdir(const std::string& path) {
-    uint16_t off = near_alloc((uint16_t)(path.size() + 1));
-    far_write(data_seg(), off, path.c_str(), path.size() + 1);
-    Regs r;
-    r.ah = 0x39;
-    r.ds = data_seg();
-    r.dx = off;
-    int86(0x21, r);
-    near_free(off);
+    Regs r = testsupport::path_call(0x39, path);
     return r.carry() ? r.ax : 0;
 }
 
