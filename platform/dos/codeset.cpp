@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 namespace pc98 {
 namespace {
@@ -14,26 +13,6 @@ iconv_t open_converter(const char* to, const char* from) {
     iconv_t cd = iconv_open(to, from);
     if (cd == (iconv_t)-1 && !strcmp(from, "CP932")) cd = iconv_open(to, "SHIFT_JIS");
     if (cd == (iconv_t)-1 && !strcmp(to, "CP932")) cd = iconv_open("SHIFT_JIS", from);
-    return cd;
-}
-
-// The converter from one codeset to another, opened once and kept for the
-// thread: text is often converted a name or a character at a time (a
-// directory's names, the emulated terminal's output), and opening one costs
-// far more than a short conversion. Its shift state is reset for each use.
-iconv_t converter(const char* to, const char* from) {
-    struct Kept {
-        std::string to, from;
-        iconv_t cd;
-    };
-    static thread_local std::vector<Kept> kept;
-    for (const Kept& k : kept)
-        if (k.to == to && k.from == from) {
-            iconv(k.cd, nullptr, nullptr, nullptr, nullptr);
-            return k.cd;
-        }
-    iconv_t cd = open_converter(to, from);
-    if (cd != (iconv_t)-1) kept.push_back({to, from, cd});
     return cd;
 }
 
@@ -64,7 +43,7 @@ void run(iconv_t cd, const std::string& in, std::string& out, OnBad bad) {
 
 bool codeset_convert(const char* to, const char* from, const std::string& in, std::string& out, size_t* bad_at) {
     out.clear();
-    iconv_t cd = converter(to, from);
+    iconv_t cd = open_converter(to, from);
     if (cd == (iconv_t)-1) {
         if (bad_at) *bad_at = std::string::npos;
         return false;
@@ -75,11 +54,12 @@ bool codeset_convert(const char* to, const char* from, const std::string& in, st
         if (bad_at) *bad_at = in.size() - il;
         return false;
     });
+    iconv_close(cd);
     return ok;
 }
 
 std::string codeset_convert_lenient(const char* to, const char* from, const std::string& in, std::string* rest) {
-    iconv_t cd = converter(to, from);
+    iconv_t cd = open_converter(to, from);
     if (cd == (iconv_t)-1) return in;
     std::string out;
     bool from_utf8 = !strcmp(from, "UTF-8");
@@ -95,6 +75,7 @@ std::string codeset_convert_lenient(const char* to, const char* from, const std:
             while (il > 0 && ((unsigned char)*ip & 0xC0) == 0x80) ip++, il--;
         return true;
     });
+    iconv_close(cd);
     return out;
 }
 

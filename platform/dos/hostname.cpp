@@ -5,7 +5,10 @@
 // one that runs a DOS command mean the same file by the same name. Host names
 // that are not UTF-8 are taken as the Shift-JIS bytes themselves, as files
 // copied from a DOS disk are named.
-#include "dos/codeset.h"
+#include <iconv.h>
+
+#include <cerrno>
+
 #include "dos/dos_internal.h"
 
 namespace pc98 {
@@ -39,6 +42,27 @@ bool is_utf8(const std::string& s) {
     return true;
 }
 
+// One converter per direction, kept: names are converted one at a time, many
+// to a directory scan.
+bool convert(bool to_sjis, const std::string& in, std::string& out) {
+    static thread_local iconv_t cds[2] = {(iconv_t)-1, (iconv_t)-1};
+    iconv_t& cd = cds[to_sjis ? 1 : 0];
+    if (cd == (iconv_t)-1) {
+        cd = to_sjis ? iconv_open("CP932", "UTF-8") : iconv_open("UTF-8", "CP932");
+        if (cd == (iconv_t)-1) cd = to_sjis ? iconv_open("SHIFT_JIS", "UTF-8") : iconv_open("UTF-8", "SHIFT_JIS");
+        if (cd == (iconv_t)-1) return false;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char buf[64];  // a DOS name is 12 bytes, its UTF-8 form at most 24
+    char* ip = (char*)in.data();
+    size_t il = in.size();
+    char* op = buf;
+    size_t ol = sizeof buf;
+    if (iconv(cd, &ip, &il, &op, &ol) == (size_t)-1 || il != 0) return false;
+    out.assign(buf, (size_t)(op - buf));
+    return true;
+}
+
 }  // namespace
 
 bool dos_name_of_host(const std::string& host, std::string& dos_name) {
@@ -48,7 +72,7 @@ bool dos_name_of_host(const std::string& host, std::string& dos_name) {
         return true;
     }
     std::string sj;
-    if (!codeset_convert("CP932", "UTF-8", host, sj) || !dos_83_name(sj)) return false;
+    if (!convert(true, host, sj) || !dos_83_name(sj)) return false;
     dos_name = dos_upper(sj);
     return true;
 }
@@ -58,9 +82,7 @@ std::string host_name_of_dos(const std::string& dos_name) {
     std::string utf8, back;
     // A character Shift-JIS codes twice comes back as the other code: such a
     // name keeps its bytes, so that DOS finds it again under the name it made.
-    if (!codeset_convert("UTF-8", "CP932", dos_name, utf8) || !codeset_convert("CP932", "UTF-8", utf8, back) ||
-        back != dos_name)
-        return dos_name;
+    if (!convert(false, dos_name, utf8) || !convert(true, utf8, back) || back != dos_name) return dos_name;
     return utf8;
 }
 
