@@ -221,7 +221,14 @@ bool session_make(Options& o, const Front& f, SessionFiles& s) {
         s.dir.clear();
         return false;
     };
-    if (!machine_create_file(s.machine_path.c_str(), o.cfg)) return fail("cannot create the machine file ", s.machine_path);
+    // The machine in memory where the system has anonymous memory files: a
+    // file of the session's directory on a disk would have its pages (the
+    // video memory among them) written back to the disk while the session
+    // runs.
+    char in_memory[64];
+    if (machine_create_memory(o.cfg, in_memory, sizeof in_memory)) s.machine_path = in_memory;
+    else if (!machine_create_file(s.machine_path.c_str(), o.cfg))
+        return fail("cannot create the machine file ", s.machine_path);
 
     Machine& m = machine();
     // Drives: C: is the current directory unless mapped otherwise; Z: the
