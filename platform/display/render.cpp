@@ -59,8 +59,18 @@ void palette_rgb(const Video& v, Rgb pal[16]) {
 struct RgbOut {
     uint8_t* px;
     Rgb pal[16];
+    Rgb text_rgb[8];
+    RgbOut(uint8_t* p) : px(p) {
+        for (int grb = 0; grb < 8; grb++) text_rgb[grb] = digital_rgb(grb);
+    }
     void gfx(size_t i, int c) { put(i, pal[c & 15]); }
-    void text(size_t i, int grb) { put(i, digital_rgb(grb)); }
+    // the set bits of a text line's eight pixels from i (pixel 0 bit 7)
+    void text8(size_t i, uint8_t bits, int grb) {
+        const Rgb k = text_rgb[grb];
+        uint8_t* p = px + i * 3;
+        for (int b = 0; b < 8; b++, p += 3)
+            if (bits & (0x80 >> b)) p[0] = k.r, p[1] = k.g, p[2] = k.b;
+    }
     void blank(size_t i, size_t n) { memset(px + i * 3, 0, n * 3); }
     void put(size_t i, Rgb c) {
         uint8_t* p = px + i * 3;
@@ -71,7 +81,11 @@ struct RgbOut {
 struct NumberOut {
     uint8_t* px;
     void gfx(size_t i, int c) { px[i] = (uint8_t)(c & 15); }
-    void text(size_t i, int grb) { px[i] = (uint8_t)(PIXEL_TEXT + grb); }
+    void text8(size_t i, uint8_t bits, int grb) {
+        uint8_t* p = px + i;
+        for (int b = 0; b < 8; b++)
+            if (bits & (0x80 >> b)) p[b] = (uint8_t)(PIXEL_TEXT + grb);
+    }
     void blank(size_t i, size_t n) { memset(px + i, PIXEL_BLANK, n); }
 };
 
@@ -105,6 +119,30 @@ void draw_graphics(const Video& v, NumberOut& out, int y0, int y1) {
         uint64_t c = (spread8.t[page[PLANE_BLUE][off]] | spread8.t[page[PLANE_RED][off]] << 1 |
                       spread8.t[page[PLANE_GREEN][off]] << 2 | spread8.t[page[PLANE_INTENSITY][off]] << 3) & imask;
         memcpy(out.px + (size_t)off * 8, &c, 8);
+    }
+}
+
+template <>
+void draw_graphics(const Video& v, RgbOut& out, int y0, int y1) {
+    if (!v.graphics_on) {
+        out.blank((size_t)y0 * SCREEN_W, (size_t)SCREEN_W * (y1 - y0));
+        return;
+    }
+    const auto& page = v.planes[v.page_show & 1];
+    const uint32_t imask = v.mode16 ? 0xFFFFFFFFu : 0x77777777u;
+    // (in locals: the stores of bytes could be to anything the compiler
+    // cannot see is elsewhere)
+    uint8_t* const base = out.px;
+    Rgb pal[16];
+    memcpy(pal, out.pal, sizeof pal);
+    for (int off = y0 * (SCREEN_W / 8); off < SCREEN_W / 8 * y1; off++) {
+        uint32_t c = (spread.t[page[PLANE_BLUE][off]] | spread.t[page[PLANE_RED][off]] << 1 |
+                      spread.t[page[PLANE_GREEN][off]] << 2 | spread.t[page[PLANE_INTENSITY][off]] << 3) & imask;
+        uint8_t* p = base + (size_t)off * 8 * 3;
+        for (int i = 0; i < 8; i++, c >>= 4, p += 3) {
+            const Rgb k = pal[c & 15];
+            p[0] = k.r, p[1] = k.g, p[2] = k.b;
+        }
     }
 }
 
@@ -220,9 +258,7 @@ void draw_text(const Video& v, Out& out, int64_t now_us, bool with_cursor, int h
                 }
                 if (is_cursor && line >= v.tgdc.cursor_top && line <= v.tgdc.cursor_bottom) bits = (uint8_t)~bits;
                 if (!bits) continue;
-                size_t p = (size_t)(y0 + line) * SCREEN_W + col * 8;
-                for (int i = 0; i < 8; i++)
-                    if (bits & (0x80 >> i)) out.text(p + i, c);
+                out.text8((size_t)(y0 + line) * SCREEN_W + col * 8, bits, c);
             }
         }
     }
@@ -234,7 +270,7 @@ void render_graphics(const Machine& m, uint8_t* rgb, int y0, int y1) {
     const Video& v = m.video;
     y0 = std::max(0, y0), y1 = std::min(SCREEN_H, y1);
     if (y0 >= y1) return;
-    RgbOut out{rgb, {}};
+    RgbOut out(rgb);
     palette_rgb(v, out.pal);
     draw_graphics(v, out, y0, y1);
     if (v.graphics_on) draw_pointer(m.input.pointer, out, y0, y1);
@@ -247,7 +283,7 @@ int screen_height(const Machine& m) {
 }
 
 void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor, int lines, int row0, int row1) {
-    RgbOut out{rgb, {}};
+    RgbOut out(rgb);
     if (m.video.text_on) draw_text(m.video, out, now_us, with_cursor, lines, row0, row1);
 }
 
