@@ -8,6 +8,7 @@
 // commands are in the cmd_*.cpp files, batch reading in batch.cpp, the
 // scanning of a line in cmdline.cpp.
 #include <cctype>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -171,10 +172,20 @@ void run_dos_program(const Found& f, const std::string& tail, const Redirection&
     if (sh.limits.no_programs) { set_errorlevel(0); return; }
     DosRedir dr;
     if (!dr.apply(r)) return;
-    int code = dos_exec(f.host, f.dos, tail, sh.env);
+    int sig = 0;
+    int code = dos_exec(f.host, f.dos, tail, sh.env, &sig);
     dr.undo();
     if (code < 0) { errmsg("Cannot run " + f.dos); return; }
     set_errorlevel(code);
+    // A program that a signal ended did not end its batch lines' way: the
+    // lines after it were meant for a program that ends (the menu's batch
+    // file holds the last hand-off's commands after its line until the
+    // menu has started), so batch processing ends with it.
+    if (sig) {
+        if (sig != SIGKILL && sig != SIGTERM && sig != SIGHUP && sig != SIGINT)
+            errmsg(f.dos + " ended abnormally (signal " + std::to_string(sig) + ")");
+        batch_end_all();
+    }
 }
 
 // True when the line starts with a plain word (no path, no shell syntax)
