@@ -152,9 +152,6 @@ uint32_t block_cp(int kind, unsigned bits) {
     return 0x1FB00 + bits - 1 - (bits > 21) - (bits > 42);
 }
 
-const uint8_t IDENTITY[PIXEL_NUMBERS] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                         13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
-
 int distance(uint32_t a, uint32_t b) {
     int dr = (int)(a >> 16) - (int)(b >> 16);
     int dg = (int)(a >> 8 & 255) - (int)(b >> 8 & 255);
@@ -300,24 +297,27 @@ void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) const {
     uint8_t sx[8];
     int colsof[2] = {}, rowsof[3] = {};
     for (int x = 0; x < w; x++) sx[x] = (uint8_t)(x * sw / w), colsof[sx[x]]++;
+    uint32_t numbers = 0;  // the colour numbers met
     for (int y = 0; y < h; y++) {
         const int sy = y * sh / h;
         rowsof[sy]++;
         const uint8_t* row = &pnum_[(size_t)(y0 + y) * SCREEN_W + x0];
         uint16_t(*hs)[PIXEL_NUMBERS] = &hist[sy * sw];
-        for (int x = 0; x < w; x++) hs[sx[x]][row[x]]++;
+        for (int x = 0; x < w; x++) hs[sx[x]][row[x]]++, numbers |= 1u << row[x];
     }
     // merged: the counts of the colours' first numbers
-    if (memcmp(canon_, IDENTITY, sizeof canon_))
-        for (int k = 0; k < subs; k++)
-            for (int i = 0; i < PIXEL_NUMBERS; i++)
-                if (canon_[i] != i && hist[k][i]) hist[k][canon_[i]] += hist[k][i], hist[k][i] = 0;
-    int cnt[PIXEL_NUMBERS] = {};
     uint32_t present = 0;
-    for (int k = 0; k < subs; k++)
-        for (int i = 0; i < PIXEL_NUMBERS; i++) cnt[i] += hist[k][i];
-    for (int i = 0; i < PIXEL_NUMBERS; i++)
-        if (cnt[i]) present |= 1u << i;
+    for (uint32_t m = numbers; m; m &= m - 1) {
+        const int i = __builtin_ctz(m), c = canon_[i];
+        present |= 1u << c;
+        if (c != i)
+            for (int k = 0; k < subs; k++) hist[k][c] += hist[k][i], hist[k][i] = 0;
+    }
+    int cnt[PIXEL_NUMBERS] = {};
+    for (uint32_t m = present; m; m &= m - 1) {
+        const int c = __builtin_ctz(m);
+        for (int k = 0; k < subs; k++) cnt[c] += hist[k][c];
+    }
     uint8_t order[PIXEL_NUMBERS];
     const int n = first_seen(pnum_.data(), x0, y0, w, h, present, PIXEL_NUMBERS, order);
     const int listed = std::min(n, 16);
@@ -475,12 +475,10 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     // character and attribute, the glyph remembered there; compared with
     // their copies from the last call.
     const size_t ncells = (size_t)pc_rows_ * 80;
-    std::vector<uint8_t> dirty(ncells, full ? 1 : 0);
-    if (last_cell_.size() != ncells * 8) last_cell_.assign(ncells * 8, 0), std::fill(dirty.begin(), dirty.end(), 1);
-    if (last_planes_.size() != sizeof v.planes[0]) {
-        last_planes_.assign(sizeof v.planes[0], 0);
-        std::fill(dirty.begin(), dirty.end(), 1);
-    }
+    bool all = full;  // every cell composed
+    if (last_cell_.size() != ncells * 8) last_cell_.assign(ncells * 8, 0), all = true;
+    if (last_planes_.size() != sizeof v.planes[0]) last_planes_.assign(sizeof v.planes[0], 0), all = true;
+    std::vector<uint8_t> dirty(ncells, all ? 1 : 0);
     for (int p = 0; p < 4; p++) {
         const uint8_t* now_p = v.planes[page][p];
         uint8_t* was = &last_planes_[(size_t)p * PLANE_SIZE];
@@ -488,8 +486,10 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
             const uint8_t* a = now_p + y * 80;
             uint8_t* b = was + y * 80;
             if (!memcmp(a, b, 80)) continue;
-            for (int col = 0; col < 80; col++)
-                if (a[col] != b[col]) dirty[(size_t)(y / lh_) * 80 + col] = 1;
+            if (!all) {
+                uint8_t* d = &dirty[(size_t)(y / lh_) * 80];
+                for (int col = 0; col < 80; col++) d[col] |= a[col] != b[col];
+            }
             memcpy(b, a, 80);
         }
     }
