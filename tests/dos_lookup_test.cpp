@@ -189,3 +189,39 @@ TEST_F(DosLookup, BothSpellingsOfAShiftJisNameFindTheUtf8One) {
     }
 #undef HYOU_SJIS
 }
+
+// A last name not spelled on the host as DOS spells it, in a directory that
+// is (one call finds the directory, a read of it the name): the entry the
+// name-by-name lookups find, whether the directory just changed or not,
+// links that lead nowhere included.
+TEST_F(DosLookup, ALastNameSpelledOtherwiseIsFoundInItsDirectory) {
+    d.mkdir("D");
+    d.mkdir("Sub");
+    d.write("D/low.txt", "l");
+    d.write("D/dup.txt", "d");
+    d.write("Sub/x.txt", "x");
+    ASSERT_EQ(symlink("nowhere", d.host("D/DANG.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", d.host("D/DUP.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("low.txt", d.host("D/Lnk.txt").c_str()), 0);
+    struct Case { const char* dos; const char* host; bool regular; } cases[] = {
+        {"C:\\D\\LOW.TXT", "low.txt", true},
+        {"C:\\D\\low.TXT", "low.txt", true},
+        {"C:\\D\\DANG.TXT", "DANG.TXT", false},  // there, leading nowhere
+        {"C:\\D\\DUP.TXT", "DUP.TXT", false},    // DOS's own spelling first, even so
+        {"C:\\D\\LNK.TXT", "Lnk.txt", true},
+        {"C:\\D\\NONE.TXT", "", false},
+        {"C:\\SUB\\X.TXT", "x.txt", true},
+        {"C:\\sub\\x.txt", "x.txt", true},
+    };
+    for (int pass = 0; pass < 3; pass++) {
+        SCOPED_TRACE(pass);
+        if (pass == 1) touch(d.host("D/other.txt"));  // just changed
+        if (pass == 2) let_settle();
+        for (const Case& c : cases) {
+            DosPath p;
+            ASSERT_EQ(dos_resolve(c.dos, p), 0) << c.dos;
+            EXPECT_EQ(p.exists ? p.host.substr(p.host.rfind('/') + 1) : "", c.host) << c.dos;
+            EXPECT_EQ(p.regular, c.regular) << c.dos;
+        }
+    }
+}

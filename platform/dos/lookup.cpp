@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <unordered_map>
@@ -73,23 +74,32 @@ void evict_one() {
     g_dirs.erase(oldest);
 }
 
-// Reads the directory into r; false when it cannot be opened.
+// Reads the directory into r; false when it cannot be opened. The entries
+// come straight from getdents64 into one buffer (opendir would add a stat
+// of the directory for its buffer's size).
 bool scan(const std::string& dir, Remembered& r) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
     g_counts.scans++;
     r.names.clear();
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        std::string up;
-        if (n == "." || n == ".." || !dos_name_of_host(n, up)) continue;
-        // The first entry readdir gives for a DOS name, unless one is spelled
-        // exactly as a new entry of that name would be.
-        auto it = r.names.find(up);
-        if (it == r.names.end()) r.names.emplace(std::move(up), std::move(n));
-        else if (n == host_name_of_dos(it->first)) it->second = n;
+    alignas(8) char buf[32768];
+    for (;;) {
+        ssize_t n = getdents64(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const struct dirent64* e = (const struct dirent64*)(buf + at);
+            at += e->d_reclen;
+            std::string name = e->d_name;
+            std::string up;
+            if (name == "." || name == ".." || !dos_name_of_host(name, up)) continue;
+            // The first entry the directory gives for a DOS name, unless one
+            // is spelled exactly as a new entry of that name would be.
+            auto it = r.names.find(up);
+            if (it == r.names.end()) r.names.emplace(std::move(up), std::move(name));
+            else if (name == host_name_of_dos(it->first)) it->second = name;
+        }
     }
-    closedir(d);
+    close(fd);
     return true;
 }
 
@@ -103,11 +113,18 @@ bool answer(const Remembered& r, const std::string& want, std::string& found) {
 }  // namespace
 
 bool dir_lookup(const std::string& dir, const std::string& want, std::string& found) {
+    return dir_lookup(dir, want, found, nullptr, false);
+}
+
+bool dir_lookup(const std::string& dir, const std::string& want, std::string& found, const struct stat* dir_st,
+                bool skip_spelled) {
     // The clock that stamps file times, read before the directory's times.
     struct timespec now;
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (dir_st) st = *dir_st;
+    else if (stat(dir.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return false;
     DirKey key{st.st_dev, st.st_ino};
     auto it = g_dirs.find(key);
     if (it != g_dirs.end() && it->second.trusted && same_time(it->second.mtime, st.st_mtim) &&
@@ -117,7 +134,7 @@ bool dir_lookup(const std::string& dir, const std::string& want, std::string& fo
         return answer(it->second, want, found);
     }
     // Not remembered (or changed): the name as DOS spells it needs no scan.
-    if (dos_83_name(want)) {
+    if (!skip_spelled && dos_83_name(want)) {
         struct stat e;
         std::string spelled = host_name_of_dos(want);
         if (fstatat(AT_FDCWD, (dir + "/" + spelled).c_str(), &e, AT_SYMLINK_NOFOLLOW) == 0) {

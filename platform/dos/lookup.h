@@ -2,6 +2,7 @@
 // grow with what else the directory holds.
 #pragma once
 #include <string>
+#include <sys/stat.h>
 
 namespace pc98 {
 
@@ -9,6 +10,12 @@ namespace pc98 {
 // upper-case 8.3 name): found is then that entry's host name, the one spelled
 // exactly as want when there is one. Only entries with 8.3 names count.
 bool dir_lookup(const std::string& dir, const std::string& want, std::string& found);
+// The same, with the directory's stat (links followed) already made by the
+// caller. skip_spelled: no look for the entry spelled as DOS spells want
+// before reading the directory (the caller just found no such entry); the
+// answer is the same either way, since a read prefers that spelling.
+bool dir_lookup(const std::string& dir, const std::string& want, std::string& found, const struct stat* dir_st,
+                bool skip_spelled);
 
 // Forgets the directories remembered so far.
 void dir_cache_clear();
