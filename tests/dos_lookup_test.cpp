@@ -4,11 +4,18 @@
 // directory that has not changed is not read again.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 
@@ -222,6 +229,226 @@ TEST_F(DosLookup, ALastNameSpelledOtherwiseIsFoundInItsDirectory) {
             ASSERT_EQ(dos_resolve(c.dos, p), 0) << c.dos;
             EXPECT_EQ(p.exists ? p.host.substr(p.host.rfind('/') + 1) : "", c.host) << c.dos;
             EXPECT_EQ(p.regular, c.regular) << c.dos;
+        }
+    }
+}
+
+namespace {
+
+bool inotify_there() {
+    int fd = inotify_init1(IN_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+void sh(const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
+
+}  // namespace
+
+// A directory that keeps changing (a program making its work files one
+// after the other, looking each name up before it makes it) is not read
+// again for every lookup: what changed is known without a read.
+TEST_F(DosLookup, ADirectoryThatJustChangedIsNotReadAgain) {
+    if (!inotify_there()) GTEST_SKIP() << "no inotify instance to be had";
+    d.mkdir("TMP");
+    d.write("TMP/keep.dat", "k");
+    EXPECT_EQ(found("C:\\TMP\\KEEP.DAT"), "keep.dat");
+    DirLookupCounts before = dir_lookup_counts();
+    for (int i = 0; i < 10; i++) {
+        std::string tmp = "C:\\TMP\\NAME" + std::to_string(i) + ".$$$";
+        std::string dat = "C:\\TMP\\NAME" + std::to_string(i) + ".DAT";
+        EXPECT_EQ(found(tmp), "");
+        int21_create(tmp);
+        EXPECT_EQ(found(dat), "");
+        int21_rename(tmp, dat);
+        EXPECT_EQ(found(tmp), "");
+        EXPECT_EQ(found(dat), "NAME" + std::to_string(i) + ".DAT");
+        EXPECT_EQ(found("C:\\TMP\\keep.dat"), "keep.dat");
+    }
+    EXPECT_EQ(dir_lookup_counts().scans, before.scans) << "the directory was read again";
+}
+
+// Every kind of change, by this process through DOS and by host programs,
+// shows in the very next lookup, whether the directory had been still for a
+// while or had just changed, and a second change right after the first
+// shows too. Names DOS sees twice (two spellings of one name) and names the
+// host spells in UTF-8 (Shift-JIS for DOS) included.
+TEST_F(DosLookup, EveryChangeShowsInTheNextLookup) {
+#define HYOU "\x95\x5c"  // 表 in Shift-JIS
+    struct Case {
+        const char* what;
+        std::function<void(const TempDrive&)> change;
+        std::vector<std::pair<std::string, std::string>> expect;  // DOS path, host name ("" none)
+    };
+    std::vector<Case> cases = {
+        {"a second spelling of a name comes: DOS's own wins",
+         [](const TempDrive& t) { touch(t.host("D/FOO.TXT")); },
+         {{"C:\\D\\FOO.TXT", "FOO.TXT"}, {"C:\\D\\foo.txt", "FOO.TXT"}}},
+        {"DOS's spelling goes: the other is found again",
+         [](const TempDrive& t) {
+             touch(t.host("D/FOO.TXT"));
+             ASSERT_EQ(unlink(t.host("D/FOO.TXT").c_str()), 0);
+         },
+         {{"C:\\D\\FOO.TXT", "Foo.txt"}}},
+        {"the other spelling goes, DOS's stays",
+         [](const TempDrive& t) {
+             touch(t.host("D/FOO.TXT"));
+             ASSERT_EQ(unlink(t.host("D/Foo.txt").c_str()), 0);
+         },
+         {{"C:\\D\\FOO.TXT", "FOO.TXT"}}},
+        {"of two other spellings one goes",
+         [](const TempDrive& t) {
+             touch(t.host("D/fOO.txt"));
+             ASSERT_EQ(unlink(t.host("D/Foo.txt").c_str()), 0);
+         },
+         {{"C:\\D\\FOO.TXT", "fOO.txt"}}},
+        {"of two other spellings read together, one goes",
+         [](const TempDrive& t) { ASSERT_EQ(unlink(t.host("D/two.txt").c_str()), 0); },
+         {{"C:\\D\\TWO.TXT", "tWo.txt"}}},
+        {"of two other spellings read together, the other goes",
+         [](const TempDrive& t) { ASSERT_EQ(unlink(t.host("D/tWo.txt").c_str()), 0); },
+         {{"C:\\D\\TWO.TXT", "two.txt"}}},
+        {"a name renamed to another spelling of itself",
+         [](const TempDrive& t) { ASSERT_EQ(rename(t.host("D/Foo.txt").c_str(), t.host("D/foo.TXT").c_str()), 0); },
+         {{"C:\\D\\FOO.TXT", "foo.TXT"}}},
+        {"DOS renames a file to its own spelling",
+         [](const TempDrive&) { int21_rename("C:\\D\\foo.txt", "C:\\D\\BAR.TXT"); },
+         {{"C:\\D\\FOO.TXT", ""}, {"C:\\D\\BAR.TXT", "BAR.TXT"}}},
+        {"a Japanese name comes and another goes",
+         [](const TempDrive& t) {
+             touch(t.host("D/表.txt"));
+             ASSERT_EQ(unlink(t.host("D/日本.txt").c_str()), 0);
+         },
+         {{"C:\\D\\" HYOU ".TXT", "表.txt"}, {"C:\\D\\\x93\xfa\x96\x7b.TXT", ""}}},
+        {"DOS makes a Japanese name",
+         [](const TempDrive&) { int21_create("C:\\D\\" HYOU ".DAT"); },
+         {{"C:\\D\\" HYOU ".DAT", "表.DAT"}}},
+        {"a name DOS does not see comes and goes",
+         [](const TempDrive& t) {
+             touch(t.host("D/a-long-name.text"));
+             touch(t.host("D/x.y.z"));
+             ASSERT_EQ(rename(t.host("D/x.y.z").c_str(), t.host("D/XYZ").c_str()), 0);
+         },
+         {{"C:\\D\\XYZ", "XYZ"}, {"C:\\D\\A-LONG-N.TEX", ""}}},
+        {"a hard link is made",
+         [](const TempDrive& t) { ASSERT_EQ(link(t.host("D/Foo.txt").c_str(), t.host("D/linked.txt").c_str()), 0); },
+         {{"C:\\D\\LINKED.TXT", "linked.txt"}, {"C:\\D\\FOO.TXT", "Foo.txt"}}},
+        {"the directory is removed and made again",
+         [](const TempDrive& t) {
+             sh("rm -rf '" + t.host("D") + "'");
+             t.mkdir("D");
+             t.write("D/other.txt", "");
+         },
+         {{"C:\\D\\FOO.TXT", ""}, {"C:\\D\\OTHER.TXT", "other.txt"}}},
+        {"the directory is renamed away and another renamed in its place",
+         [](const TempDrive& t) {
+             t.mkdir("E");
+             t.write("E/foo.TXT", "");
+             ASSERT_EQ(rename(t.host("D").c_str(), t.host("gone").c_str()), 0);
+             ASSERT_EQ(rename(t.host("E").c_str(), t.host("D").c_str()), 0);
+         },
+         {{"C:\\D\\FOO.TXT", "foo.TXT"}, {"C:\\GONE\\FOO.TXT", "Foo.txt"}}},
+        {"the directory becomes a link to another",
+         [](const TempDrive& t) {
+             t.mkdir("E");
+             t.write("E/FOO.TXT", "");
+             sh("rm -rf '" + t.host("D") + "'");
+             ASSERT_EQ(symlink("E", t.host("D").c_str()), 0);
+         },
+         {{"C:\\D\\FOO.TXT", "FOO.TXT"}, {"C:\\D\\KEEP.TXT", ""}}},
+        {"a file is made through a link to the directory",
+         [](const TempDrive& t) {
+             ASSERT_EQ(symlink("D", t.host("L").c_str()), 0);
+             touch(t.host("L/viaLink.txt"));
+         },
+         {{"C:\\D\\VIALINK.TXT", "viaLink.txt"}}},
+        {"a second process moves a file in and out",
+         [](const TempDrive& t) {
+             sh("mv '" + t.host("D/Keep.txt") + "' '" + t.host("out.txt") + "' && mv '" + t.host("other.txt") + "' '" +
+                t.host("D/In.txt") + "'");
+         },
+         {{"C:\\D\\KEEP.TXT", ""}, {"C:\\D\\IN.TXT", "In.txt"}, {"C:\\OUT.TXT", "out.txt"}}},
+        {"DOS deletes, makes and renames in one go",
+         [](const TempDrive&) {
+             int21_delete("C:\\D\\keep.txt");
+             int21_create("C:\\D\\KEEP.TXT");
+             int21_rename("C:\\D\\KEEP.TXT", "C:\\D\\K2.TXT");
+             int21_create("C:\\D\\KEEP.TXT");
+         },
+         {{"C:\\D\\KEEP.TXT", "KEEP.TXT"}, {"C:\\D\\K2.TXT", "K2.TXT"}}},
+    };
+    for (int settled = 0; settled < 2; settled++) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (settled ? " (the directory still)" : " (just changed)"));
+            sh("rm -rf '" + d.host("D") + "' '" + d.host("E") + "' '" + d.host("gone") + "' '" + d.host("L") + "' '" +
+               d.host("out.txt") + "'");
+            d.mkdir("D");
+            d.write("D/Foo.txt", "f");
+            d.write("D/Keep.txt", "k");
+            d.write("D/日本.txt", "n");
+            d.write("D/two.txt", "2");
+            d.write("D/tWo.txt", "2");
+            d.write("other.txt", "x");
+            if (settled) let_settle();
+            for (auto& e : c.expect) found(e.first);
+            found("C:\\D\\KEEP.TXT");
+            c.change(d);
+            for (auto& e : c.expect) EXPECT_EQ(found(e.first), e.second) << e.first;
+            // And again, the directory changed once more at once.
+            touch(d.host("D/NEXT.TXT"));
+            EXPECT_EQ(found("C:\\D\\NEXT.TXT"), "NEXT.TXT");
+            for (auto& e : c.expect) EXPECT_EQ(found(e.first), e.second) << e.first << " after one more";
+        }
+    }
+#undef HYOU
+}
+
+// Host changes made while the lookups go on (some during a read of the
+// directory): when they stop, every name is found as a fresh read finds it.
+TEST_F(DosLookup, ChangesWhileLookingUpEndAsTheDirectoryIs) {
+    d.mkdir("D");
+    const std::vector<std::string> spellings = {"a.txt", "A.TXT", "a.TXT", "b.txt", "B.TXT", "c.txt", "Dd.txt", "DD.TXT"};
+    std::vector<std::string> dos_names = {"A.TXT", "B.TXT", "C.TXT", "DD.TXT", "E.TXT"};
+    for (int round = 0; round < 5; round++) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> stop{false};
+        std::string dir = d.host("D");
+        std::thread changer([&, round] {
+            std::mt19937 rng(round);
+            for (int i = 0; i < 3000 && !stop; i++) {
+                std::string a = dir + "/" + spellings[rng() % spellings.size()];
+                std::string b = dir + "/" + spellings[rng() % spellings.size()];
+                switch (rng() % 4) {
+                case 0: { int fd = open(a.c_str(), O_WRONLY | O_CREAT, 0644); if (fd >= 0) close(fd); break; }
+                case 1: unlink(a.c_str()); break;
+                case 2: rename(a.c_str(), b.c_str()); break;
+                case 3: { std::string e = dir + "/e.txt"; int fd = open(e.c_str(), O_WRONLY | O_CREAT, 0644); if (fd >= 0) close(fd); unlink(e.c_str()); break; }
+                }
+            }
+        });
+        for (int i = 0; i < 2000; i++) found("C:\\D\\" + dos_names[i % dos_names.size()]);
+        stop = true;
+        changer.join();
+        // What a fresh read says: DOS's own spelling when it is there,
+        // otherwise the one entry of that name (the changes leave at most
+        // two spellings of a name, one of them DOS's).
+        std::set<std::string> there;
+        DIR* dp = opendir(dir.c_str());
+        ASSERT_NE(dp, nullptr);
+        while (dirent* e = readdir(dp)) there.insert(e->d_name);
+        closedir(dp);
+        for (const std::string& n : dos_names) {
+            std::set<std::string> spelled;
+            for (const std::string& h : there) {
+                std::string up = h;
+                for (char& ch : up) ch = (char)toupper((unsigned char)ch);
+                if (up == n) spelled.insert(h);
+            }
+            std::string got = found("C:\\D\\" + n);
+            if (spelled.empty()) EXPECT_EQ(got, "") << n;
+            else if (spelled.count(n)) EXPECT_EQ(got, n) << n;
+            else EXPECT_TRUE(spelled.count(got)) << n << " found as '" << got << "'";
         }
     }
 }

@@ -20,6 +20,11 @@ bool dir_lookup(const std::string& dir, const std::string& want, std::string& fo
 // Forgets the directories remembered so far.
 void dir_cache_clear();
 
+// The watch instance for a DOS program this one starts (-1 none): handed
+// down, and after the program ended, dir_watch_child_done.
+int dir_watch_for_child();
+void dir_watch_child_done();
+
 // What the lookups have cost since the last dir_cache_clear: the directory
 // scans (each reads a whole directory) and the answers given from a
 // remembered directory.
