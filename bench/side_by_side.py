@@ -22,7 +22,9 @@ Figures (medians of several runs):
   rss         peak resident memory of the terminal session's whole process
               tree (sampled while it starts, takes a key and runs a cycle)
   headless    a scripted headless session (start the menu, wait until it
-              is idle, quit): wall time against CPU time
+              is idle, quit): wall time against CPU time; and (with strace)
+              the system calls of the whole session and the menu's up to
+              its first screen
   batch       a 1000-line batch file beside 5000 other files against the
               same file alone; 10,000 batch lines against sh running
               10,000 such lines; and (with strace) the system calls of one
