@@ -398,6 +398,10 @@ void dir_cache_clear() {
 
 int dir_watch_for_child() { return instance(); }
 
+void dir_watch_adopt() {
+    if (!g_ifd_tried && getenv("PC98_DOS_WATCH")) instance();
+}
+
 void dir_watch_child_done() {
     // The child read the events and may have removed watches of its own:
     // nothing remembered with a watch is sure. Its watches stay with the

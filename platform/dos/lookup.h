@@ -24,6 +24,9 @@ void dir_cache_clear();
 // down, and after the program ended, dir_watch_child_done.
 int dir_watch_for_child();
 void dir_watch_child_done();
+// At a program's start: takes the watch its parent handed it, if any, so
+// that it is no longer inherited by what this program runs on the host.
+void dir_watch_adopt();
 
 // What the lookups have cost since the last dir_cache_clear: the directory
 // scans (each reads a whole directory) and the answers given from a
