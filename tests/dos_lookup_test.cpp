@@ -71,6 +71,17 @@ protected:
     void SetUp() override { dir_cache_clear(); }
 };
 
+// The same lookups relying on the directories' change times alone, as they
+// do where no watch is to be had.
+class DosLookupByTimes : public DosLookup {
+protected:
+    void SetUp() override { dir_watch_allow(false); }
+    void TearDown() override {
+        EXPECT_EQ(dir_lookup_counts().watched, 0u) << "a directory was watched";
+        dir_watch_allow(true);
+    }
+};
+
 }  // namespace
 
 // Every change, right after the directory was read and trusted, shows in
@@ -138,7 +149,7 @@ TEST_F(DosLookup, ChangesBetweenTwoLookupsShowAtOnce) {
 
 // Two changes right after each other, the first looked up between them:
 // the second is seen although the directory's times may not tell them apart.
-TEST_F(DosLookup, ChangesWithinOneClockTick) {
+void changes_within_one_tick(const TempDrive& d) {
     d.mkdir("D");
     for (int i = 0; i < 50; i++) {
         std::string a = "D/a" + std::to_string(i) + ".txt", b = "D/b" + std::to_string(i) + ".txt";
@@ -151,6 +162,9 @@ TEST_F(DosLookup, ChangesWithinOneClockTick) {
         ASSERT_EQ(found(dos_b), "b" + std::to_string(i) + ".txt") << i;
     }
 }
+
+TEST_F(DosLookup, ChangesWithinOneClockTick) { changes_within_one_tick(d); }
+TEST_F(DosLookupByTimes, ChangesWithinOneClockTick) { changes_within_one_tick(d); }
 
 // Which host entry a DOS name finds, remembered or not.
 TEST_F(DosLookup, TheSpellingDosUsesIsPreferred) {
@@ -254,6 +268,7 @@ TEST_F(DosLookup, ADirectoryThatJustChangedIsNotReadAgain) {
     d.mkdir("TMP");
     d.write("TMP/keep.dat", "k");
     EXPECT_EQ(found("C:\\TMP\\KEEP.DAT"), "keep.dat");
+    if (dir_lookup_counts().watched == 0) GTEST_SKIP() << "directories on this file system are not watched";
     DirLookupCounts before = dir_lookup_counts();
     for (int i = 0; i < 10; i++) {
         std::string tmp = "C:\\TMP\\NAME" + std::to_string(i) + ".$$$";
@@ -274,7 +289,7 @@ TEST_F(DosLookup, ADirectoryThatJustChangedIsNotReadAgain) {
 // while or had just changed, and a second change right after the first
 // shows too. Names DOS sees twice (two spellings of one name) and names the
 // host spells in UTF-8 (Shift-JIS for DOS) included.
-TEST_F(DosLookup, EveryChangeShowsInTheNextLookup) {
+void every_change_shows(const TempDrive& d) {
 #define HYOU "\x95\x5c"  // 表 in Shift-JIS
     struct Case {
         const char* what;
@@ -404,9 +419,12 @@ TEST_F(DosLookup, EveryChangeShowsInTheNextLookup) {
 #undef HYOU
 }
 
+TEST_F(DosLookup, EveryChangeShowsInTheNextLookup) { every_change_shows(d); }
+TEST_F(DosLookupByTimes, EveryChangeShowsInTheNextLookup) { every_change_shows(d); }
+
 // Host changes made while the lookups go on (some during a read of the
 // directory): when they stop, every name is found as a fresh read finds it.
-TEST_F(DosLookup, ChangesWhileLookingUpEndAsTheDirectoryIs) {
+void changes_while_looking_up(const TempDrive& d) {
     d.mkdir("D");
     const std::vector<std::string> spellings = {"a.txt", "A.TXT", "a.TXT", "b.txt", "B.TXT", "c.txt", "Dd.txt", "DD.TXT"};
     std::vector<std::string> dos_names = {"A.TXT", "B.TXT", "C.TXT", "DD.TXT", "E.TXT"};
@@ -452,3 +470,6 @@ TEST_F(DosLookup, ChangesWhileLookingUpEndAsTheDirectoryIs) {
         }
     }
 }
+
+TEST_F(DosLookup, ChangesWhileLookingUpEndAsTheDirectoryIs) { changes_while_looking_up(d); }
+TEST_F(DosLookupByTimes, ChangesWhileLookingUpEndAsTheDirectoryIs) { changes_while_looking_up(d); }

@@ -88,6 +88,7 @@ DirLookupCounts g_counts;
 int g_ifd = -1;           // -1 not yet looked for
 bool g_ifd_tried = false; // looked for (and none to be had when g_ifd < 0)
 bool g_ifd_handed = false;// handed down by the parent, which holds it too
+bool g_watch_allowed = true;
 
 bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -337,7 +338,7 @@ bool dir_lookup(const std::string& dir, const std::string& want, std::string& fo
     // stat saw when it was replaced in between: watched and kept by its own
     // identity, from the descriptor.
     int wd = -1;
-    if (instance() >= 0) {
+    if (g_watch_allowed && instance() >= 0) {
         struct stat ds;
         if (fstat(fd, &ds) == 0) {
             key = DirKey{ds.st_dev, ds.st_ino};
@@ -384,6 +385,7 @@ bool dir_lookup(const std::string& dir, const std::string& want, std::string& fo
         g_watched[wd] = key;
     }
     it->second.wd = wd;
+    if (wd >= 0) g_counts.watched++;
     return ok;
 }
 
@@ -397,6 +399,11 @@ void dir_cache_clear() {
 }
 
 int dir_watch_for_child() { return instance(); }
+
+void dir_watch_allow(bool allowed) {
+    g_watch_allowed = allowed;
+    dir_cache_clear();
+}
 
 void dir_watch_adopt() {
     if (!g_ifd_tried && getenv("PC98_DOS_WATCH")) instance();

@@ -24,16 +24,22 @@ void dir_cache_clear();
 // down, and after the program ended, dir_watch_child_done.
 int dir_watch_for_child();
 void dir_watch_child_done();
+// Whether lookups may watch the directories they read (they may, by
+// default). Without, they rely on the directories' change times, as they do
+// when no watch is to be had.
+void dir_watch_allow(bool allowed);
 // At a program's start: takes the watch its parent handed it, if any, so
 // that it is no longer inherited by what this program runs on the host.
 void dir_watch_adopt();
 
 // What the lookups have cost since the last dir_cache_clear: the directory
-// scans (each reads a whole directory) and the answers given from a
-// remembered directory.
+// scans (each reads a whole directory), how many of them were of a directory
+// then kept exact by a watch, and the answers given from a remembered
+// directory.
 struct DirLookupCounts {
     unsigned scans = 0;
     unsigned remembered = 0;
+    unsigned watched = 0;  // of the scans, those of a directory then watched
 };
 DirLookupCounts dir_lookup_counts();
 
