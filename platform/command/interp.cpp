@@ -8,6 +8,7 @@
 // commands are in the cmd_*.cpp files, batch reading in batch.cpp, the
 // scanning of a line in cmdline.cpp.
 #include <cctype>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -171,16 +172,51 @@ void run_dos_program(const Found& f, const std::string& tail, const Redirection&
     if (sh.limits.no_programs) { set_errorlevel(0); return; }
     DosRedir dr;
     if (!dr.apply(r)) return;
-    int code = dos_exec(f.host, f.dos, tail, sh.env);
+    int sig = 0;
+    int code = dos_exec(f.host, f.dos, tail, sh.env, &sig);
     dr.undo();
     if (code < 0) { errmsg("Cannot run " + f.dos); return; }
     set_errorlevel(code);
+    // A program that a signal ended did not end its batch lines' way: the
+    // lines after it were meant for a program that ends (the menu's batch
+    // file holds the last hand-off's commands after its line until the
+    // menu has started), so batch processing ends with it.
+    if (sig) {
+        if (sig != SIGKILL && sig != SIGTERM && sig != SIGHUP && sig != SIGINT)
+            errmsg(f.dos + " ended abnormally (signal " + std::to_string(sig) + ")");
+        batch_end_all();
+    }
+}
+
+// True when the line starts with a plain word (no path, no shell syntax)
+// that the host shell could not run: no program of the host's PATH, no word
+// of the shell's own.
+bool names_nothing(const std::string& host_line) {
+    size_t i = 0;
+    while (i < host_line.size() && (host_line[i] == ' ' || host_line[i] == '\t')) i++;
+    size_t j = i;
+    while (j < host_line.size() && (isalnum((unsigned char)host_line[j]) || strchr("_.+-", host_line[j]))) j++;
+    if (j == i || host_line[i] == '-' || (j < host_line.size() && !strchr(" \t", host_line[j]))) return false;
+    std::string w = host_line.substr(i, j - i);
+    static const char* const SHELL_WORDS[] = {
+        "alias", "bg", "break", "case", "cd", "command", "continue", "do", "done", "echo", "elif", "else",
+        "esac", "eval", "exec", "exit", "export", "false", "fc", "fg", "fi", "for", "getopts", "hash", "if",
+        "in", "jobs", "kill", "local", "printf", "pwd", "read", "readonly", "return", "set", "shift", "test",
+        "then", "times", "trap", "true", "type", "ulimit", "umask", "unalias", "unset", "until", "wait", "while"};
+    for (const char* k : SHELL_WORDS)
+        if (w == k) return false;
+    return !host_in_path(w.c_str());
 }
 
 void run_host_shell(const std::string& line, const Redirection& r) {
+    std::string host_line = sjis_to_utf8(line);
+    if (names_nothing(host_line)) {
+        errmsg("Bad command or file name");
+        set_errorlevel(1);
+        return;
+    }
     HostRedir hr;
     if (!hr.apply(r)) return;
-    std::string host_line = sjis_to_utf8(line);
     hr.io.dos_env = &sh.env;  // what SET made is the host program's too
     // "--": a line that starts with a dash is still the command, not an option.
     int code = host_run({"/bin/sh", "-c", "--", host_line}, host_cwd(), hr.io);
