@@ -337,8 +337,14 @@ bool dir_lookup(const std::string& dir, const std::string& want, std::string& fo
     // The directory read is the one now at the path, which is not the one
     // stat saw when it was replaced in between: watched and kept by its own
     // identity, from the descriptor.
+    // Watched when it has just changed (the times cannot be trusted), or
+    // when there is an instance already (handed down, or made for one
+    // changing directory): a first watch costs this program's end the wait
+    // for the kernel to retire it, which a directory that keeps still does
+    // not need to cost.
+    bool settled = settled_before(st.st_mtim, now) && settled_before(st.st_ctim, now);
     int wd = -1;
-    if (g_watch_allowed && instance() >= 0) {
+    if (g_watch_allowed && (!settled || g_ifd >= 0) && instance() >= 0) {
         struct stat ds;
         if (fstat(fd, &ds) == 0) {
             key = DirKey{ds.st_dev, ds.st_ino};
