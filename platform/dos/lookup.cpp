@@ -28,12 +28,16 @@
 // granularity; one changed just before it was read is read again until it
 // has been still for a moment.
 //
-// The watch instance outlives the program: a DOS program hands it to the
-// program it starts (PC98_DOS_WATCH), which uses it while its parent waits
-// and forgets it at the end. Closing an instance that holds watches waits
-// for the kernel to retire them (milliseconds, on the end of every program
-// that watched anything); so only the first DOS program of a session pays
-// that, once, at its end.
+// Closing an instance that holds watches waits for the kernel to retire
+// them (a millisecond or more, at the end of the program that holds it). So
+// the instance outlives the programs that use it: a DOS program hands its
+// instance to the program it starts (PC98_DOS_WATCH), which uses it while
+// its parent waits, and the parent forgets what it had watched when the
+// child is done (the child read the events). Only the first DOS program of
+// a session (the interpreter) pays that wait, once, at its end. A program
+// that has no instance yet sets its first watch only on a directory that it
+// sees changing: one whose directories keep still (the times serve) pays
+// nothing at its end.
 #include "dos/lookup.h"
 
 #include <dirent.h>
