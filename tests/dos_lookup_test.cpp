@@ -473,3 +473,32 @@ void changes_while_looking_up(const TempDrive& d) {
 
 TEST_F(DosLookup, ChangesWhileLookingUpEndAsTheDirectoryIs) { changes_while_looking_up(d); }
 TEST_F(DosLookupByTimes, ChangesWhileLookingUpEndAsTheDirectoryIs) { changes_while_looking_up(d); }
+
+// More changes between two lookups than the kernel queues events for: the
+// events lost, the directory is read again, and the lookups still find
+// what is there.
+TEST_F(DosLookup, ChangesBeyondTheEventQueueHaveTheDirectoryReadAgain) {
+    long queued = 0;
+    if (FILE* f = fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+        if (fscanf(f, "%ld", &queued) != 1) queued = 0;
+        fclose(f);
+    }
+    if (queued <= 0 || queued > 100000) GTEST_SKIP() << "event queue of " << queued;
+    d.mkdir("D");
+    d.write("D/keep.txt", "k");
+    EXPECT_EQ(found("C:\\D\\KEEP.TXT"), "keep.txt");
+    EXPECT_EQ(found("C:\\D\\LAST.TXT"), "");
+    if (dir_lookup_counts().watched == 0) GTEST_SKIP() << "directories on this file system are not watched";
+    ASSERT_EQ(unlink(d.host("D/keep.txt").c_str()), 0);
+    std::string f = d.host("D/f.txt");
+    for (long i = 0; i < queued / 2 + 100; i++) {
+        touch(f);
+        ASSERT_EQ(unlink(f.c_str()), 0);
+    }
+    touch(d.host("D/last.txt"));
+    DirLookupCounts before = dir_lookup_counts();
+    EXPECT_EQ(found("C:\\D\\KEEP.TXT"), "");
+    EXPECT_EQ(found("C:\\D\\LAST.TXT"), "last.txt");
+    EXPECT_EQ(found("C:\\D\\F.TXT"), "");
+    EXPECT_GT(dir_lookup_counts().scans, before.scans);
+}
