@@ -65,10 +65,13 @@ void let_settle() {
     nanosleep(&t, nullptr);
 }
 
+// Directories watched at their first read after a change, however small
+// (by default only one that has cost thousands of entries of reads is).
 class DosLookup : public ::testing::Test {
 protected:
     TempDrive d;
-    void SetUp() override { dir_cache_clear(); }
+    void SetUp() override { dir_watch_allow(true, 0); }
+    void TearDown() override { dir_watch_allow(true); }
 };
 
 // The same lookups relying on the directories' change times alone, as they
@@ -78,7 +81,7 @@ protected:
     void SetUp() override { dir_watch_allow(false); }
     void TearDown() override {
         EXPECT_EQ(dir_lookup_counts().watched, 0u) << "a directory was watched";
-        dir_watch_allow(true);
+        DosLookup::TearDown();
     }
 };
 
@@ -501,4 +504,45 @@ TEST_F(DosLookup, ChangesBeyondTheEventQueueHaveTheDirectoryReadAgain) {
     EXPECT_EQ(found("C:\\D\\LAST.TXT"), "last.txt");
     EXPECT_EQ(found("C:\\D\\F.TXT"), "");
     EXPECT_GT(dir_lookup_counts().scans, before.scans);
+}
+
+// By default a directory that keeps changing is watched only once reading
+// it again and again has cost more than the watch costs at the program's
+// end: a small one is read again at each change, a big one is watched at
+// its second read and then not read again.
+TEST(DosLookupWatchPolicy, OnlyADirectoryThatCostsMuchToReadIsWatched) {
+    if (!inotify_there()) GTEST_SKIP() << "no inotify instance to be had";
+    TempDrive d;
+    // Whether directories here can be watched at all.
+    dir_watch_allow(true, 0);
+    d.mkdir("PROBE");
+    found("C:\\PROBE\\X.TXT");
+    bool watchable = dir_lookup_counts().watched > 0;
+    dir_watch_allow(true);
+    if (!watchable) GTEST_SKIP() << "directories on this file system are not watched";
+    auto work = [&](const std::string& dir) {
+        for (int i = 0; i < 10; i++) {
+            std::string tmp = "C:\\" + dir + "\\NAME" + std::to_string(i) + ".$$$";
+            std::string dat = "C:\\" + dir + "\\NAME" + std::to_string(i) + ".DAT";
+            EXPECT_EQ(found(tmp), "");
+            int21_create(tmp);
+            int21_rename(tmp, dat);
+            EXPECT_EQ(found(dat), "NAME" + std::to_string(i) + ".DAT");
+            EXPECT_EQ(found("C:\\" + dir + "\\F0.TXT"), "f0.txt");
+        }
+    };
+    d.mkdir("SMALL");
+    for (int i = 0; i < 10; i++) touch(d.host("SMALL/f" + std::to_string(i) + ".txt"));
+    DirLookupCounts before = dir_lookup_counts();
+    work("SMALL");
+    DirLookupCounts after = dir_lookup_counts();
+    EXPECT_EQ(after.watched, before.watched) << "a small directory was watched";
+    EXPECT_GT(after.scans, before.scans + 5) << "a small directory that changed was not read again";
+    d.mkdir("BIG");
+    for (int i = 0; i < 2500; i++) touch(d.host("BIG/f" + std::to_string(i) + ".txt"));
+    before = dir_lookup_counts();
+    work("BIG");
+    after = dir_lookup_counts();
+    EXPECT_GT(after.watched, before.watched) << "a big directory that keeps changing was not watched";
+    EXPECT_LE(after.scans, before.scans + 2) << "a big directory that keeps changing was read again and again";
 }

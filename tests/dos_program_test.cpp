@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dos/lookup.h"
 #include "platform/crt.h"
 #include "platform/hw.h"
 #include "support/dos_call.h"
@@ -275,6 +276,7 @@ TEST_F(DosStartedProgram, AHandedOverFileGoesOnWhereItWasSought) {
 // changes while either runs) show at once in the other's next lookups,
 // round after round.
 TEST_F(DosStartedProgram, NamesChangedByAProgramOrItsParentShowInTheOther) {
+    dir_watch_allow(true, 0);  // this program watches D at once, however small
     d.mkdir("D");
     d.write("D/old.txt", "o");
     d.write("D/keep.txt", "k");
@@ -317,6 +319,7 @@ TEST_F(DosStartedProgram, NamesChangedByAProgramOrItsParentShowInTheOther) {
         ASSERT_EQ(unlink(d.host("D/OLD.TXT").c_str()), 0);
         d.write("D/old.txt", "o");
     }
+    dir_watch_allow(true);
 }
 
 TEST_F(DosStartedProgram, ExecLoadsAProgramByItsDosPath) {

@@ -35,9 +35,10 @@
 // its parent waits, and the parent forgets what it had watched when the
 // child is done (the child read the events). Only the first DOS program of
 // a session (the interpreter) pays that wait, once, at its end. A program
-// that has no instance yet sets its first watch only on a directory that it
-// sees changing: one whose directories keep still (the times serve) pays
-// nothing at its end.
+// that watches nothing yet sets its first watch only on a directory that it
+// sees changing and that has cost more to read again and again than the
+// wait would (g_watch_after): a program whose directories keep
+// still, or are small, pays nothing at its end.
 #include "dos/lookup.h"
 
 #include <dirent.h>
@@ -64,6 +65,7 @@ struct Remembered {
     struct timespec mtime = {}, ctime = {};
     bool trusted = false;
     int wd = -1;                                        // its watch, when watched
+    size_t last_read = 0, spent = 0;                    // entries of the last read, of all reads since first seen
     uint64_t used = 0;                                  // for evicting the least recently used
     std::unordered_map<std::string, std::string> names; // DOS name -> host name
     std::unordered_set<std::string> twice;              // DOS names with more than one host entry
@@ -93,6 +95,12 @@ int g_ifd = -1;           // -1 not yet looked for
 bool g_ifd_tried = false; // looked for (and none to be had when g_ifd < 0)
 bool g_ifd_handed = false;// handed down by the parent, which holds it too
 bool g_watch_allowed = true;
+// Entries read from one directory that keeps changing before it is worth a
+// watch (DIR_WATCH_AFTER_ENTRIES): reading an entry costs about half a microsecond, the first watch a
+// wait of the kernel at the end (1-20 ms, see above). Directories of a few
+// entries, however often they change, are read again instead; a directory
+// of thousands is watched at its second read.
+size_t g_watch_after = DIR_WATCH_AFTER_ENTRIES;
 
 bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -341,14 +349,17 @@ bool dir_lookup(const std::string& dir, const std::string& want, std::string& fo
     // The directory read is the one now at the path, which is not the one
     // stat saw when it was replaced in between: watched and kept by its own
     // identity, from the descriptor.
-    // Watched when it has just changed (the times cannot be trusted), or
-    // when there is an instance already (handed down, or made for one
-    // changing directory): a first watch costs this program's end the wait
-    // for the kernel to retire it, which a directory that keeps still does
-    // not need to cost.
+    // Watched when it was watched, or when it has just changed (the times
+    // cannot be trusted) and either this program watches something already
+    // (the wait at the end is to be paid anyway) or reading it again and
+    // again has cost more than the wait would.
     bool settled = settled_before(st.st_mtim, now) && settled_before(st.st_ctim, now);
+    size_t spent = it != g_dirs.end() ? it->second.spent : 0;
+    size_t last = it != g_dirs.end() ? it->second.last_read : 0;
+    bool was_watched = it != g_dirs.end() && it->second.wd >= 0;
+    bool watch = was_watched || (!settled && (!g_watched.empty() || spent + last >= g_watch_after));
     int wd = -1;
-    if (g_watch_allowed && (!settled || g_ifd >= 0) && instance() >= 0) {
+    if (g_watch_allowed && watch && instance() >= 0) {
         struct stat ds;
         if (fstat(fd, &ds) == 0) {
             key = DirKey{ds.st_dev, ds.st_ino};
@@ -372,6 +383,8 @@ bool dir_lookup(const std::string& dir, const std::string& want, std::string& fo
     }
     fresh.mtime = st.st_mtim;
     fresh.ctime = st.st_ctim;
+    fresh.last_read = fresh.names.size();
+    fresh.spent = spent + fresh.names.size();
     fresh.trusted = wd >= 0 || (settled_before(st.st_mtim, now) && settled_before(st.st_ctim, now));
     fresh.used = ++g_use;
     if (it == g_dirs.end()) {
@@ -410,8 +423,9 @@ void dir_cache_clear() {
 
 int dir_watch_for_child() { return instance(); }
 
-void dir_watch_allow(bool allowed) {
+void dir_watch_allow(bool allowed, size_t after_entries) {
     g_watch_allowed = allowed;
+    g_watch_after = after_entries;
     dir_cache_clear();
 }
 

@@ -1,6 +1,7 @@
 // Finding a DOS name among a host directory's entries, at a cost that does not
 // grow with what else the directory holds.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <sys/stat.h>
 
@@ -25,9 +26,13 @@ void dir_cache_clear();
 int dir_watch_for_child();
 void dir_watch_child_done();
 // Whether lookups may watch the directories they read (they may, by
-// default). Without, they rely on the directories' change times, as they do
+// default), and after how many entries read from a directory that keeps
+// changing (DIR_WATCH_AFTER_ENTRIES by default; 0: at its first read after
+// a change).
+// Without a watch they rely on the directories' change times, as they do
 // when no watch is to be had.
-void dir_watch_allow(bool allowed);
+constexpr size_t DIR_WATCH_AFTER_ENTRIES = 4096;
+void dir_watch_allow(bool allowed, size_t after_entries = DIR_WATCH_AFTER_ENTRIES);
 // At a program's start: takes the watch its parent handed it, if any, so
 // that it is no longer inherited by what this program runs on the host.
 void dir_watch_adopt();
