@@ -252,7 +252,7 @@ void apply(const inotify_event& e) {
 // Applies what has come since the last look: one read, which finds nothing
 // while nothing changed.
 void take_events() {
-    if (g_ifd < 0) return;
+    if (g_ifd < 0 || g_watched.empty()) return;  // nothing of this program's watched: no events to mind
     alignas(inotify_event) char buf[8192];
     for (;;) {
         ssize_t n = read(g_ifd, buf, sizeof buf);
