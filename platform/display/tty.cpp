@@ -167,6 +167,13 @@ public:
             }
         }
         if (term_.active()) leave();
+        // Japanese the terminal could not show: say why, once the screen is
+        // the user's again.
+        if (picture_ && picture_->charset_missed())
+            fprintf(stderr,
+                    "pc98: the locale's charset %s has no Japanese (%u characters showed as ?): "
+                    "use a UTF-8 locale, e.g. LANG=C.UTF-8\n",
+                    term_.caps().codeset.empty() ? "?" : term_.caps().codeset.c_str(), picture_->charset_missed());
         return result;
     }
 

@@ -46,7 +46,7 @@ bool Charset::encode(const std::string& u8, int width, std::string& out) {
         out = u8;
         return true;
     }
-    if (!cd_) return false;
+    if (!cd_) return missed_++, false;
     auto convert = [&](const std::string& from) {
         char buf[16];
         char* in = const_cast<char*>(from.data());
@@ -71,7 +71,9 @@ bool Charset::encode(const std::string& u8, int width, std::string& out) {
     };
     for (const auto& t : twice)
         if (u8 == t[0] && convert(t[1])) return true;
-    return convert(u8);
+    if (convert(u8)) return true;
+    missed_++;
+    return false;
 }
 
 // ---- helpers ---------------------------------------------------------------------------

@@ -29,9 +29,12 @@ public:
     bool encode(const std::string& u8, int width, std::string& out);
     // wcwidth of a code point in the running locale.
     int width(uint32_t cp) const;
+    // Characters encode could not give (shown as "?").
+    unsigned missed() const { return missed_; }
 
 private:
     bool utf8_ = true;
+    unsigned missed_ = 0;
     void* cd_ = nullptr;  // iconv descriptor from UTF-8
     void* loc_ = nullptr; // locale_t
 };
@@ -66,6 +69,8 @@ public:
     // so the picture shows through.
     void set_image(bool on) { image_ = on; }
     bool image() const { return image_; }
+    // Characters of the text the terminal's charset could not show.
+    unsigned charset_missed() const { return cs_.missed(); }
     // The graphics layer as last composed for the image (SCREEN_W x lines(),
     // 24-bit), while set_image is on.
     const uint8_t* graphics() const { return gfx_.data(); }
