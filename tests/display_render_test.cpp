@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/frontend.h"
 #include "machine/font.h"
 #include "machine/machine.h"
 
@@ -262,6 +263,19 @@ TEST_F(DisplayRender, CursorFormAndBlink) {
     m->video.cursor_shown = 0;
     render(0);
     EXPECT_EQ(bits_at(5, 32 + 15, WHITE), 0);
+    // The blink counts from the machine's power-on: whatever the time of
+    // day then, its first 533 ms are the on phase, the next the off phase.
+    m->video.cursor_shown = 1;
+    m->video.tgdc.cursor_blink = 1;
+    const int64_t power_on = 1800000000LL * 1000000 + 123456;  // not a multiple of the phase
+    m->video.blink_origin_us = power_on;
+    for (auto [after, on] : {std::pair<int64_t, bool>{0, true}, {533000, true}, {534000, false}, {1066000, false},
+                             {1067000, true}}) {
+        render(power_on + after);
+        EXPECT_EQ(bits_at(5, 32 + 15, WHITE), on ? 0xFF : 0) << after << " us after power-on";
+    }
+    EXPECT_EQ(blink_turn_in_us(power_on + 100, power_on), 533233);
+    EXPECT_EQ(blink_turn_in_us(power_on - 1, power_on), 1);  // a clock set back: the phase before
 }
 
 TEST_F(DisplayRender, MousePointerIsASpriteOverGraphics) {

@@ -44,8 +44,8 @@ int screen_height(const Machine& m);
 //    inverts raster lines cursor_top..cursor_bottom of its cell, blinking
 //    when cursor_blink is set.
 // now_us (machine time) sets the blink phases: the text blink attribute and
-// the blinking cursor toggle every 533 ms (phase = now_us / 533333, visible
-// in even phases).
+// the blinking cursor toggle every 533 ms, counted from the machine's
+// power-on (video.blink_origin_us): visible in the even phases.
 void render_frame(const Machine& m, uint8_t* rgb, int64_t now_us);
 
 // Write an 8-bit RGB PNG (w*h*3 bytes). False on any error (file not written

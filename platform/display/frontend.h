@@ -49,7 +49,19 @@ void render_number_colours(const Machine& m, uint32_t rgb[PIXEL_NUMBERS]);
 bool picture_unchanged(const Machine& m, std::vector<uint8_t>& copy);
 
 // Blink phase of the text and the cursor at machine time now_us.
-inline bool blink_phase_on(int64_t now_us) { return (now_us / 533333) % 2 == 0; }
+// The phase counts from origin_us, the machine's power-on, as the display
+// controller's own counter does: a session's first screen gets a whole
+// phase before anything blinks.
+constexpr int64_t BLINK_HALF_US = 533333;
+inline int64_t blink_count(int64_t now_us, int64_t origin_us) {
+    int64_t t = now_us - origin_us;
+    return t >= 0 ? t / BLINK_HALF_US : -((-t + BLINK_HALF_US - 1) / BLINK_HALF_US);
+}
+inline bool blink_phase_on(int64_t now_us, int64_t origin_us = 0) { return (blink_count(now_us, origin_us) & 1) == 0; }
+// Microseconds from now_us to the next turn of the phase.
+inline int64_t blink_turn_in_us(int64_t now_us, int64_t origin_us = 0) {
+    return (blink_count(now_us, origin_us) + 1) * BLINK_HALF_US + origin_us - now_us;
+}
 
 // The character the kana lock gives a key, by the key's ASCII character
 // (the PC-9801's kana layout); 0 when the key has none.

@@ -207,7 +207,7 @@ void draw_text(const Video& v, Out& out, int64_t now_us, bool with_cursor, int h
     const int rows = v.rows ? v.rows : 25;
     const int lh = row_lines(v);
     const int glyph_lines = lh < 16 ? lh : 16;
-    const bool blink_on = blink_phase_on(now_us);
+    const bool blink_on = blink_phase_on(now_us, v.blink_origin_us);
     int cursor_cell = -1;
     if (with_cursor && v.cursor_shown && (!v.tgdc.cursor_blink || blink_on)) cursor_cell = v.cursor_offset / 2;
     const uint8_t* chars = v.text;

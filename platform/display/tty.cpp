@@ -160,7 +160,7 @@ public:
                 int64_t period = own ? 250000 : now - active_at_ < 2000000 ? 33000 : 66000;
                 if (own && blinking_) {
                     int64_t t = clock_now_us();
-                    period = std::min<int64_t>(period, (t / 533333 + 1) * 533333 - t + 1000);
+                    period = std::min<int64_t>(period, blink_turn_in_us(t, m.video.blink_origin_us) + 1000);
                 }
                 next_tick = now + period;
                 if (unshown_) next_tick = std::min(next_tick, unshown_at_);
@@ -498,7 +498,7 @@ private:
         bool blinking = false;
         for (int i = 0; i < rows * 80 && !blinking; i++) blinking = (v.text[0x2000 + i * 2] & 3) == 3;
         blinking_ = blinking;
-        Key key{v.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blinking && blink_phase_on(now),
+        Key key{v.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blinking && blink_phase_on(now, v.blink_origin_us),
                 rows, v.cursor_offset, v.cursor_shown};
         bool fresh = !have_key_ || resized;
         bool full_check = now_mono - last_compose_ > 1000000 || unshown_;

@@ -460,7 +460,7 @@ void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TC
 void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cells) {
     const Video& v = m.video;
     const int page = v.page_show & 1;
-    const bool blink_on = blink_phase_on(now);
+    const bool blink_on = blink_phase_on(now, m.video.blink_origin_us);
     // What every cell depends on: when any of it changed, all are composed.
     std::vector<uint8_t> global;
     auto add = [&](const void* p, size_t n) { global.insert(global.end(), (const uint8_t*)p, (const uint8_t*)p + n); };

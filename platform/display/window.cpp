@@ -216,7 +216,7 @@ public:
                 // the next change of the blink phase while something blinks
                 if (blinking_) {
                     int64_t t = clock_now_us();
-                    next_look = std::min(next_look, now + (t / 533333 + 1) * 533333 - t + 1000);
+                    next_look = std::min(next_look, now + blink_turn_in_us(t, m.video.blink_origin_us) + 1000);
                 }
             }
             if (!shot_path_.empty() && now >= next_shot_check) {
@@ -310,7 +310,7 @@ private:
     // Without `demand` only the blink phase and the look once a second count.
     bool show(const Machine& m, int64_t now_mono, bool demand) {
         int64_t now = clock_now_us();
-        Key key{m.video.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blink_phase_on(now)};
+        Key key{m.video.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blink_phase_on(now, m.video.blink_origin_us)};
         // A full look at least once a second catches writes the frame counter missed.
         bool due = !drawn_ || exposed_ || now_mono - last_look_ >= 1000000;
         if (!due && (key == last_ || (!demand && key.blink == last_.blink))) return false;
@@ -391,7 +391,7 @@ private:
             band_dirty_[b] = dirty;
         }
         // The blink phase: the rows with blinking cells, the blinking cursor's row.
-        bool phase = blink_phase_on(now);
+        bool phase = blink_phase_on(now, m.video.blink_origin_us);
         if (phase != phase_ && v.text_on) {
             int cursor_row = v.cursor_shown && v.tgdc.cursor_blink ? v.cursor_offset / 160 : -1;
             for (int r = 0; r < rows && r < bands; r++) {

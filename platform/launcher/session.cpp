@@ -261,6 +261,8 @@ bool session_make(Options& o, const Front& f, SessionFiles& s) {
         // A script holds simulated time: it passes only in the script's waits.
         if (!o.script.empty()) m.clock.sim_limit_us = at;
     }
+    // Power-on, for the display controller's blink counter.
+    m.video.blink_origin_us = clock_now_us();
     m.session.frontend = !f.on ? 0 : f.kind == FrontKind::Tty ? 1 : 2;
     m.session.console_echo = !f.on && o.script.empty();
     return true;

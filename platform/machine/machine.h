@@ -109,6 +109,7 @@ struct Video {
     uint8_t planes[2][4][PLANE_SIZE];           // [page][plane]
     uint8_t palette[16][3] = {};                // analog: r, g, b 0-15
     uint8_t digital[4] = {0x37, 0x15, 0x26, 0x04}; // 8-colour palette ports A8h AAh ACh AEh
+    int64_t blink_origin_us = 0;                 // machine time of power-on: the blink counts from it
     uint8_t palette_index = 0;
     uint8_t mode16 = 0;                          // 16-colour (analog) mode, port 6Ah
     uint8_t page_show = 0, page_draw = 0;        // ports A4h, A6h
