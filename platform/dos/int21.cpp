@@ -628,7 +628,7 @@ void int_21h(Regs& r) {
 static void int_20h(Regs&) { dos_terminate(0); }
 static void int_23h(Regs&) { dos_terminate(0); }        // Ctrl-C: the program ends
 static void int_24h(Regs& r) { r.al = 3; }              // critical error: fail the call
-static void int_28h(Regs&) { machine_idle(); }
+static void int_28h(Regs&) { machine_idle(false); }  // an idle moment, not a finished frame
 
 static void int_2fh(Regs& r) {
     uint32_t cd = machine().cfg.cdrom_drives;

@@ -67,4 +67,17 @@ grep -Eq '(^| )icanon( |$)' "$stty_file" || fail "terminal left without icanon: 
 grep -Eq '(^| )echo( |$)' "$stty_file" || fail "terminal left without echo"
 tm capture-pane -p -t t > "$WORK/pane"
 ! grep -qF 'hello-tty' "$WORK/pane" || { cat "$WORK/pane" >&2; fail "the session's screen is still there (alternate screen not left)"; }
+! grep -qF 'has no Japanese' "$WORK/pane" || fail "a UTF-8 terminal was told it has no Japanese"
+# In a locale without Japanese the characters show as ?, and after the
+# session the user is told why and what to do.
+tm kill-session -t t
+printf 'ECHO \223\372\226\173\r\nPAUSE\r\n' > "$WORK/c/JA.BAT"
+tm -f /dev/null new-session -d -x 100 -y 32 -s t \
+  "cd '$WORK/c' && LANG=C LC_ALL=C '$PC98' --display tty --clock real -- JA.BAT; echo \"EXITED-\$?\"; sleep 60"
+wait_for 'Press any key'
+tm send-keys -t t Enter
+wait_for 'EXITED-0'
+tm capture-pane -p -J -t t > "$WORK/pane"
+grep -qF "the locale's charset ANSI_X3.4-1968 has no Japanese" "$WORK/pane" && grep -qF 'LANG=C.UTF-8' "$WORK/pane" ||
+    { cat "$WORK/pane" >&2; fail "no word on the locale without Japanese"; }
 echo ok
