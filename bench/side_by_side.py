@@ -24,7 +24,8 @@ Figures (medians of several runs):
   headless    a scripted headless session (start the menu, wait until it
               is idle, quit): wall time against CPU time; and (with strace)
               the system calls of the whole session and the menu's up to
-              its first screen
+              its first screen; and the same session with 3000 other files
+              in the menu's work directory
   batch       a 1000-line batch file beside 5000 other files against the
               same file alone; 10,000 batch lines against sh running
               10,000 such lines; and (with strace) the system calls of one
@@ -517,11 +518,19 @@ def headless_figures(pc98, drive, work, runs):
     script = os.path.join(work, "quit.pcs")
     with open(script, "w") as f:
         f.write("wait idle\nkey ESC\nwait idle\nkey Y\nwait exit\n")
-    walls, cpus = [], []
+    # The same menu with 3000 other files in its work directory (C:\TMP,
+    # where its start makes and renames its work files), taken in turns
+    # with the plain one.
+    crowded = os.path.join(work, "crowded")
+    shutil.copytree(drive, crowded, symlinks=True)
+    for i in range(3000):
+        open(os.path.join(crowded, "TMP", "OLD%05d.TMP" % i), "w").close()
+    walls, cpus, crowded_walls = [], [], []
     for _ in range(runs):
         w, c = timed_run(session_argv(pc98, "none", drive, "--script", script))
         walls.append(w)
         cpus.append(c)
+        crowded_walls.append(timed_run(session_argv(pc98, "none", crowded, "--script", script))[0])
     # System calls of the whole process tree, and of the menu alone up to its
     # first screen (its calls before it first shows a frame), when strace is
     # there.
@@ -544,7 +553,7 @@ def headless_figures(pc98, drive, work, runs):
                 first = next((i for i in wakes if i > 0 and i - 1 not in wakes and i > wakes[0] + 8), None)
                 menu = first if first is not None else len(lines)
         calls = (total, menu)
-    return median(walls), median(cpus), calls
+    return median(walls), median(cpus), calls, median(crowded_walls)
 
 
 def main():
@@ -600,7 +609,7 @@ def main():
             "tty-clock": idle_in_pty(["tty-clock", "-s", "-c"], env, None, idle_s),
         }
         win, win_split = idle_window(pc98, drive, idle_s, env) or (None, None)
-        head_wall, head_cpu, head_calls = headless_figures(pc98, drive, work, runs)
+        head_wall, head_cpu, head_calls, head_crowded = headless_figures(pc98, drive, work, runs)
         bf = batch_figures(pc98, work, runs)
 
         if os.environ.get("SIDE_BY_SIDE_DEBUG"):
@@ -651,6 +660,8 @@ def main():
         rows.append(("headless scripted start and quit: wall / CPU", "%s / %s" % (ms(head_wall), ms(head_cpu)),
                      "", "", "%.1fx its CPU" % (head_wall / head_cpu),
                      judge("headless wall", head_wall <= 2 * head_cpu, "<= 2x")))
+        rows.append(("  the same beside 3000 files in C:\\TMP", ms(head_crowded), "", "", "%.2fx" % (
+            head_crowded / head_wall), ""))
         if head_calls is not None:
             rows.append(("  system calls: the session; the menu to its first screen",
                          "%d; %s" % (head_calls[0], head_calls[1] if head_calls[1] is not None else "?"),

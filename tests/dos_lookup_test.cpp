@@ -261,6 +261,25 @@ bool inotify_there() {
 
 void sh(const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
 
+// Has directory rel (DOS path dos_dir) watched: a lookup right after a
+// change to it (a name DOS does not see) reads it under a watch; a few
+// tries, since a lookup that comes late trusts the times instead. False
+// where no watch is set (no instance, a file system not watched).
+bool watched_after_change(const TempDrive& d, const std::string& rel, const std::string& dos_dir) {
+    for (int i = 0; i < 5; i++) {
+        unsigned w = dir_lookup_counts().watched;
+        std::string probe = d.host(rel + "/not-a-dos-name-" + std::to_string(i));
+        touch(probe);
+        found(dos_dir + "\\NONE.TXT");
+        unlink(probe.c_str());
+        if (dir_lookup_counts().watched > w) {
+            found(dos_dir + "\\NONE.TXT");  // the unlink's event taken
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // A directory that keeps changing (a program making its work files one
@@ -270,8 +289,8 @@ TEST_F(DosLookup, ADirectoryThatJustChangedIsNotReadAgain) {
     if (!inotify_there()) GTEST_SKIP() << "no inotify instance to be had";
     d.mkdir("TMP");
     d.write("TMP/keep.dat", "k");
+    if (!watched_after_change(d, "TMP", "C:\\TMP")) GTEST_SKIP() << "directories on this file system are not watched";
     EXPECT_EQ(found("C:\\TMP\\KEEP.DAT"), "keep.dat");
-    if (dir_lookup_counts().watched == 0) GTEST_SKIP() << "directories on this file system are not watched";
     DirLookupCounts before = dir_lookup_counts();
     for (int i = 0; i < 10; i++) {
         std::string tmp = "C:\\TMP\\NAME" + std::to_string(i) + ".$$$";
@@ -489,9 +508,9 @@ TEST_F(DosLookup, ChangesBeyondTheEventQueueHaveTheDirectoryReadAgain) {
     if (queued <= 0 || queued > 100000) GTEST_SKIP() << "event queue of " << queued;
     d.mkdir("D");
     d.write("D/keep.txt", "k");
+    if (!watched_after_change(d, "D", "C:\\D")) GTEST_SKIP() << "directories on this file system are not watched";
     EXPECT_EQ(found("C:\\D\\KEEP.TXT"), "keep.txt");
     EXPECT_EQ(found("C:\\D\\LAST.TXT"), "");
-    if (dir_lookup_counts().watched == 0) GTEST_SKIP() << "directories on this file system are not watched";
     ASSERT_EQ(unlink(d.host("D/keep.txt").c_str()), 0);
     std::string f = d.host("D/f.txt");
     for (long i = 0; i < queued / 2 + 100; i++) {
@@ -516,8 +535,7 @@ TEST(DosLookupWatchPolicy, OnlyADirectoryThatCostsMuchToReadIsWatched) {
     // Whether directories here can be watched at all.
     dir_watch_allow(true, 0);
     d.mkdir("PROBE");
-    found("C:\\PROBE\\X.TXT");
-    bool watchable = dir_lookup_counts().watched > 0;
+    bool watchable = watched_after_change(d, "PROBE", "C:\\PROBE");
     dir_watch_allow(true);
     if (!watchable) GTEST_SKIP() << "directories on this file system are not watched";
     auto work = [&](const std::string& dir) {
