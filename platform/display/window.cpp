@@ -56,6 +56,29 @@ int display_fd(SDL_Window* w) {
     return -1;
 }
 
+// Starts SDL's video on a driver that shows a window. Left to itself SDL
+// goes on to its off-screen driver when the display server turns the
+// connection down, which a busy X server does now and then: the window
+// would then show nothing (and its loop pump events every 10 ms). So the
+// drivers of the displays named in the environment are tried by name, a
+// few times each; a driver the user names in SDL_VIDEODRIVER is taken as
+// it is.
+bool video_init() {
+    const char* user = getenv("SDL_VIDEODRIVER");
+    if (user && *user) return SDL_Init(SDL_INIT_VIDEO) == 0;
+    const char* x = getenv("DISPLAY");
+    const char* wl = getenv("WAYLAND_DISPLAY");
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (attempt) SDL_Delay(20 * attempt);
+        for (const char* name : {x && *x ? "x11" : nullptr, wl && *wl ? "wayland" : nullptr}) {
+            if (!name) continue;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+            if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        }
+    }
+    return false;
+}
+
 // SIGINT, SIGTERM and SIGHUP end the window like closing it.
 volatile sig_atomic_t g_window_signal = 0;
 void on_window_signal(int sig) { g_window_signal = sig; }
@@ -141,7 +164,7 @@ public:
         // The picture is scaled here; the plain X11/Wayland framebuffer is
         // cheaper than a GL one (which is a software rasteriser on many hosts).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (!video_init()) {
             fprintf(stderr, "pc98: no window: %s\n", SDL_GetError());
             return false;
         }
@@ -667,7 +690,7 @@ private:
 
 bool window_probe() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (!video_init()) return false;
     SDL_Quit();
     return true;
 }
