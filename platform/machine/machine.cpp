@@ -101,6 +101,8 @@ void wire_process() {
     g_process->idle_seq = 0;
     g_process->idle_input = false;
     g_process->console_looked = false;
+    g_process->still_waits = 0;
+    g_process->second_read = g_process->second_at_wait = 0;
     memset(g_rom, 0, sizeof g_rom);
     for (const Device& d : DEVICES)
         if (d.bind) d.bind();
@@ -245,6 +247,12 @@ int64_t clock_now_us() {
     return host_local_us() + c.offset_us;
 }
 
+int64_t clock_read_us() {
+    int64_t t = clock_now_us();
+    if (g_process) g_process->second_read = t / 1000000;
+    return t;
+}
+
 void clock_set_us(int64_t t) {
     Clock& c = machine().clock;
     if (c.mode == CLOCK_SIM) {
@@ -375,6 +383,14 @@ constexpr int64_t SETTLE_US = 300000;
 // (the menu's clock, once a second), so the lead leaves room for a wake-up
 // that comes late on a busy host.
 constexpr int64_t RETRACE_LEAD_US = 1500;
+// Idle waits in a row that find no news (nothing drawn, no input, no new
+// second read) before a program counts as still. Two, because a pass may
+// read the time before one wait and show it after the next (the menu's
+// digital clock: the time call, the DOS idle call, the write).
+constexpr int STILL_WAITS = 2;
+// A still program wakes this long after the second turns, so that it reads
+// the new second.
+constexpr int64_t SECOND_LATE_US = 500;
 
 void machine_console_look() {
     Machine& m = machine();
@@ -418,9 +434,10 @@ void machine_idle() {
     driver_news(m, DRIVER_POLLS);
     // Real time: sleep until input arrives (a key or the mouse wakes the
     // program at once) or a display tick about 60 ms on, just before a
-    // vertical retrace (which a polling loop waits for next). A program that
-    // polls an idle keyboard then runs about 15 times a second and costs
-    // almost nothing. A program that drew since its last wait in its first
+    // vertical retrace (which a polling loop waits for next); a program that
+    // has had nothing to do for two waits sleeps until the next second of
+    // the clock. A program that polls an idle keyboard then runs a few times
+    // a second and costs almost nothing. A program that drew since its last wait in its first
     // moments, before any input came, is still building its first screen
     // over the passes of its loop: what it drew is shown, and it goes on at
     // once, as it would on the machine (its own retrace waits pace it), so
@@ -434,14 +451,31 @@ void machine_idle() {
     if (m.low[0x528]) return;
     int64_t now = clock_now_us();
     Process& p = process();
+    bool input = seq != p.idle_seq;
     if (!p.idle_first_us) p.idle_first_us = now;
-    else if (seq != p.idle_seq) p.idle_input = true;
+    else if (input) p.idle_input = true;
     p.idle_seq = seq;
     if (drew && !p.idle_input && now < p.idle_first_us + SETTLE_US) return;
-    int64_t wait = next_vretrace_us(now + 60000) - RETRACE_LEAD_US - now;
+    // News: something drawn, input (a mouse button held down repeats what
+    // it does at every pass), or a second of the clock read for the first
+    // time, which the program may show after this wait.
+    bool news = drew || input || m.input.mouse.buttons || p.second_read != p.second_at_wait;
+    p.second_at_wait = p.second_read;
+    p.still_waits = news ? 0 : p.still_waits + 1;
+    int64_t wait;
+    if (p.still_waits >= STILL_WAITS) {
+        // Still: nothing it shows can change before the next second of the
+        // clock (the finest unit it shows) unless input comes, so it sleeps
+        // until then; blinking is the front end's. After that wake it counts
+        // afresh: its next waits are idle ticks while it shows the second.
+        wait = (now / 1000000 + 1) * 1000000 + SECOND_LATE_US - now;
+        p.still_waits = 0;
+    } else {
+        wait = next_vretrace_us(now + 60000) - RETRACE_LEAD_US - now;
+        if (wait > 80000) wait = 80000;
+    }
     if (wait < 200) wait = 200;
-    if (wait > 80000) wait = 80000;
-    struct timespec to = {0, (long)wait * 1000};
+    struct timespec to = {(time_t)(wait / 1000000), (long)(wait % 1000000) * 1000};
     futex_wait(&m.input.seq, seq, &to);
 }
 
