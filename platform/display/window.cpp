@@ -191,9 +191,11 @@ public:
     // finished (the display word), an event of the display server, the end
     // of the session, or the next look at the machine. That look is cheap
     // (two counters and the blink phase): it finds what a program draws
-    // without waiting for input, and the buzzer. It comes 60 times a second
-    // while the user works the window or a program draws on its own, else
-    // 20 times; a finished frame is shown at once whenever it comes.
+    // without waiting for input. It comes 60 times a second while the user
+    // works the window or a program draws on its own, 20 times while a
+    // program runs without waiting for input, and once a second (and at the
+    // blink phase's turns) while the program waits for input; a finished
+    // frame and the buzzer's switching wake the loop whenever they come.
     int run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
         Machine& m = machine();
         buzzer_seen_ = m.input.buzzer_count;
@@ -221,11 +223,12 @@ public:
             bool tick = now >= next_look;
             // A program that polls the keyboard or finishes frames shows its
             // frames itself: then a look leaves its half-drawn ones alone,
-            // and the looks are only for the blink phase, the buzzer and a
-            // program that stops waiting.
+            // and the looks are only for the blink phase and a program that
+            // stops waiting. (A program with nothing to do waits a second at
+            // a time: the span covers one such wait seen late.)
             uint32_t pf = m.session.present_frame.load(), polls = m.input.empty_polls.load();
             if (pf != presented_ || polls != polls_) presented_ = pf, polls_ = polls, waits_at_ = now;
-            bool own_frames = now - waits_at_ < 1000000;
+            bool own_frames = now - waits_at_ < 2000000;
             if (woken || events || tick) {
                 buzzer(m, now);
                 // A change that no finished frame told of: the program draws
@@ -234,7 +237,7 @@ public:
             }
             if (tick || woken || events) {
                 bool busy = now - active_at_ < 2000000 || now - changed_at_ < 250000;
-                int64_t period = busy ? 16666 : own_frames ? 250000 : 50000;
+                int64_t period = busy ? 16666 : own_frames ? 1000000 : 50000;
                 if (tick || next_look > now + period) next_look = now + period;
                 // the next change of the blink phase while something blinks
                 if (blinking_) {

@@ -366,7 +366,11 @@ void display_wake() {
 }
 
 void word_wait(std::atomic<uint32_t>* word, uint32_t val, int64_t timeout_us) {
-    if (timeout_us <= 0) return;
+    if (timeout_us < 0) {
+        futex_wait(word, val, nullptr);
+        return;
+    }
+    if (timeout_us == 0) return;
     struct timespec to = {(time_t)(timeout_us / 1000000), (long)(timeout_us % 1000000) * 1000};
     futex_wait(word, val, &to);
 }

@@ -349,8 +349,8 @@ void driver_notify();
 // Wakes the front end (Session::display_seq): a finished frame to show, a
 // hand-over step to take.
 void display_wake();
-// Sleeps while *word equals val, at most timeout_us (any process of the
-// session may wake it with word_wake).
+// Sleeps while *word equals val, at most timeout_us (negative: with no
+// limit); any process of the session may wake it with word_wake.
 void word_wait(std::atomic<uint32_t>* word, uint32_t val, int64_t timeout_us);
 void word_wake(std::atomic<uint32_t>* word);
 
