@@ -54,6 +54,31 @@ TEST(CommandLine, Redirections) {
     }
 }
 
+// A line's commands between pipes: "|" outside double quotes, never the
+// second byte of a two-byte character; an empty command is a syntax error.
+TEST(CommandLine, Pipes) {
+    struct Case {
+        const char* line;
+        bool ok;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"dir", true, {"dir"}},
+        {"dir | more", true, {"dir ", " more"}},
+        {"dir|sort|more", true, {"dir", "sort", "more"}},
+        {"echo \"a|b\" | more", true, {"echo \"a|b\" ", " more"}},
+        {"echo " PO "|more", true, {"echo " PO, "more"}},  // its 7Ch second byte stays its own
+        {"type " PO "x", true, {"type " PO "x"}},
+        {"dir |", false, {}},
+        {"| more", false, {}},
+        {"dir || more", false, {}},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> parts;
+        EXPECT_EQ(split_pipes(c.line, parts), c.ok) << c.line;
+        if (c.ok) EXPECT_EQ(parts, c.parts) << c.line;
+    }
+}
+
 TEST(CommandLine, ArgumentsSplitAtDosDelimiters) {
     struct Case {
         const char* tail;

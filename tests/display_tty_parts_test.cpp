@@ -160,6 +160,49 @@ TEST(TtyInput, MouseKittyAndKana) {
     EXPECT_EQ(ev[0].type, InputEvent::ATTRIBUTES);
 }
 
+// Full-width characters typed through the terminal's input method or
+// pasted: each as its Shift-JIS bytes; characters Unicode has twice find
+// the same code; what Shift-JIS lacks is no key; half-width katakana stay
+// keys of the kana layout.
+TEST(TtyInput, FullWidthTextAsShiftJis) {
+    struct Case {
+        const char* bytes;
+        std::vector<uint16_t> text;  // the TEXT events' codes, in order
+    } cases[] = {
+        {"\xE6\x97\xA5\xE8\xA8\x98", {0x93FA, 0x8B4C}},  // 日記
+        {"\xE3\x80\x9C", {0x8160}},                      // U+301C wave dash
+        {"\xEF\xBD\x9E", {0x8160}},                      // U+FF5E full-width tilde
+        {"\xE2\x91\xA0", {0x8740}},                      // circled 1 (NEC row 13)
+        {"\xE2\x89\x92", {0x81E0}},                      // approximately equal: row 2, not row 13
+        {"\xF0\x9F\x98\x80", {}},                         // an emoji: none
+        {"\xC3\xA9", {}},                                 // e acute: none
+    };
+    for (const Case& c : cases) {
+        InputParser p;
+        std::vector<InputEvent> ev;
+        p.feed(c.bytes, strlen(c.bytes), 0);
+        p.parse(0, ev);
+        ASSERT_EQ(ev.size(), c.text.size()) << show(c.bytes);
+        for (size_t i = 0; i < ev.size(); i++) {
+            EXPECT_EQ(ev[i].type, InputEvent::TEXT) << show(c.bytes);
+            EXPECT_EQ(ev[i].code, c.text[i]) << show(c.bytes);
+        }
+    }
+    // a character cut between two reads waits for its rest; katakana is a key
+    InputParser p;
+    std::vector<InputEvent> ev;
+    p.feed("a\xE6\x97", 3, 0);
+    p.parse(0, ev);
+    p.feed("\xA5\xEF\xBD\xB1", 4, 0);
+    p.parse(0, ev);
+    ASSERT_EQ(ev.size(), 3u);
+    EXPECT_EQ(ev[0].code, 0x1D61);
+    EXPECT_EQ(ev[1].type, InputEvent::TEXT);
+    EXPECT_EQ(ev[1].code, 0x93FA);
+    EXPECT_EQ(ev[2].type, InputEvent::KEY);
+    EXPECT_EQ(ev[2].code & 0xFF, 0xB1);  // ｱ
+}
+
 // The graphics protocol's answers: to the query's id, OK or an error; to
 // any other id, nothing; cut between reads, they wait for the rest.
 TEST(TtyInput, GraphicsAnswers) {

@@ -162,6 +162,26 @@ void kbd_press(uint16_t keycode) {
     input_notify();
 }
 
+bool kbd_text(uint8_t ch) {
+    bool put = false;
+    {
+        FeedLock lk;
+        buffer_check();
+        Machine& m = machine();
+        m.input.last_scan = (uint8_t)(SCAN_XFER | 0x80);
+        uint8_t& n = m.low[KB_COUNT];
+        if (n < KB_SLOTS) {
+            uint16_t t = low_word(KB_TAIL);
+            set_low_word(t, (uint16_t)(SCAN_XFER << 8 | ch));
+            set_low_word(KB_TAIL, next_slot(t));
+            n++;
+            put = true;
+        }
+    }
+    input_notify();
+    return put;
+}
+
 void kbd_release(uint8_t scan) {
     {
         FeedLock lk;

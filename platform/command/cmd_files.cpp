@@ -308,7 +308,10 @@ void cmd_copy(const std::string& args) {
             errmsg("File cannot be copied onto itself");
             continue;
         }
-        char smode = s.mode ? s.mode : 'B';
+        // A device (COPY CON FILE) is read as text: it ends at its Ctrl-Z.
+        DosPath sp;
+        bool from_device = dos_resolve(f.c_str(), sp) == 0 && sp.device;
+        char smode = s.mode ? s.mode : from_device ? 'A' : 'B';
         char dmode = c.dest.mode ? c.dest.mode : 'B';
         CopyError e = copy_into({{f, smode}}, dest, dmode, smode == 'B' && dmode == 'B');
         if (e != CopyError::None) {

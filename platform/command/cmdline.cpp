@@ -81,6 +81,22 @@ RedirParse parse_redirections(const std::string& line) {
     return p;
 }
 
+bool split_pipes(const std::string& line, std::vector<std::string>& parts) {
+    parts.assign(1, std::string());
+    bool quoted = false;
+    for (size_t i = 0; i < line.size();) {
+        size_t n = char_len(line, i);
+        if (n == 1 && line[i] == '"') quoted = !quoted;
+        if (n == 1 && line[i] == '|' && !quoted) parts.emplace_back();
+        else parts.back().append(line, i, n);
+        i += n;
+    }
+    if (parts.size() == 1) return true;
+    for (const std::string& p : parts)
+        if (trim(p).empty()) return false;
+    return true;
+}
+
 std::vector<std::string> split_args(const std::string& s) {
     std::vector<std::string> a;
     size_t i = 0;

@@ -38,6 +38,11 @@ struct RedirParse {
 };
 RedirParse parse_redirections(const std::string& line);
 
+// The commands of a line between its pipes ("|" outside double quotes), in
+// order; a line without a pipe is one. False when one of them is empty
+// ("dir |", "| more"): DOS says "Syntax error".
+bool split_pipes(const std::string& line, std::vector<std::string>& parts);
+
 // Splits at DOS's delimiters; double quotes group (and stay in the word).
 std::vector<std::string> split_args(const std::string& s);
 // The first word of s after blanks ("" when none); quotes group.

@@ -8,12 +8,16 @@
 // commands are in the cmd_*.cpp files, batch reading in batch.cpp, the
 // scanning of a line in cmdline.cpp.
 #include <cctype>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "dos/dos.h"
+#include "command/commands.h"
+#include "command/doscall.h"
 #include "command/hostrun.h"
 #include "machine/machine.h"
 #include "platform/crt.h"
@@ -168,16 +172,51 @@ void run_dos_program(const Found& f, const std::string& tail, const Redirection&
     if (sh.limits.no_programs) { set_errorlevel(0); return; }
     DosRedir dr;
     if (!dr.apply(r)) return;
-    int code = dos_exec(f.host, f.dos, tail, sh.env);
+    int sig = 0;
+    int code = dos_exec(f.host, f.dos, tail, sh.env, &sig);
     dr.undo();
     if (code < 0) { errmsg("Cannot run " + f.dos); return; }
     set_errorlevel(code);
+    // A program that a signal ended did not end its batch lines' way: the
+    // lines after it were meant for a program that ends (the menu's batch
+    // file holds the last hand-off's commands after its line until the
+    // menu has started), so batch processing ends with it.
+    if (sig) {
+        if (sig != SIGKILL && sig != SIGTERM && sig != SIGHUP && sig != SIGINT)
+            errmsg(f.dos + " ended abnormally (signal " + std::to_string(sig) + ")");
+        batch_end_all();
+    }
+}
+
+// True when the line starts with a plain word (no path, no shell syntax)
+// that the host shell could not run: no program of the host's PATH, no word
+// of the shell's own.
+bool names_nothing(const std::string& host_line) {
+    size_t i = 0;
+    while (i < host_line.size() && (host_line[i] == ' ' || host_line[i] == '\t')) i++;
+    size_t j = i;
+    while (j < host_line.size() && (isalnum((unsigned char)host_line[j]) || strchr("_.+-", host_line[j]))) j++;
+    if (j == i || host_line[i] == '-' || (j < host_line.size() && !strchr(" \t", host_line[j]))) return false;
+    std::string w = host_line.substr(i, j - i);
+    static const char* const SHELL_WORDS[] = {
+        "alias", "bg", "break", "case", "cd", "command", "continue", "do", "done", "echo", "elif", "else",
+        "esac", "eval", "exec", "exit", "export", "false", "fc", "fg", "fi", "for", "getopts", "hash", "if",
+        "in", "jobs", "kill", "local", "printf", "pwd", "read", "readonly", "return", "set", "shift", "test",
+        "then", "times", "trap", "true", "type", "ulimit", "umask", "unalias", "unset", "until", "wait", "while"};
+    for (const char* k : SHELL_WORDS)
+        if (w == k) return false;
+    return !host_in_path(w.c_str());
 }
 
 void run_host_shell(const std::string& line, const Redirection& r) {
+    std::string host_line = sjis_to_utf8(line);
+    if (names_nothing(host_line)) {
+        errmsg("Bad command or file name");
+        set_errorlevel(1);
+        return;
+    }
     HostRedir hr;
     if (!hr.apply(r)) return;
-    std::string host_line = sjis_to_utf8(line);
     hr.io.dos_env = &sh.env;  // what SET made is the host program's too
     // "--": a line that starts with a dash is still the command, not an option.
     int code = host_run({"/bin/sh", "-c", "--", host_line}, host_cwd(), hr.io);
@@ -358,12 +397,69 @@ void run_batches_down_to(size_t depth) {
     }
 }
 
+// ---- pipes ---------------------------------------------------------------------------------------
+// A pipe as DOS makes one: the commands run one after the other, each one's
+// output going to a temporary file that the next one reads. The files are
+// made where TEMP names (else TMP, else the current directory) and deleted
+// after the last command.
+std::string pipe_dir() {
+    for (const char* var : {"TEMP", "TMP"}) {
+        std::string d = trim(env_get(var));
+        DosPath p;
+        if (!d.empty() && dos_resolve(d.c_str(), p) == 0 && p.exists && p.is_dir)
+            return d + (dos_last_sep(d) == d.size() - 1 || d.back() == ':' ? "" : "\\");
+    }
+    return "";
+}
+
+// A line whose first command is the interpreter's own (but REM, whose "|" is
+// text) or a DOS program makes the pipe itself; a line that starts with a
+// host program goes whole to the host shell, which makes its own.
+bool pipes_here(const std::string& first) {
+    std::string l = ltrim(first), word, args;
+    if (command_word(l, word, args))
+        if (const InternalCommand* c = find_internal(word)) return c->run != cmd_rem;
+    RedirParse p = parse_redirections(l);
+    std::string name, tail;
+    split_command(trim(p.rest), name, tail);
+    Found f = find_program(name);
+    return f.kind == Kind::Com || f.kind == Kind::Exe;
+}
+
+void run_pipeline(const std::vector<std::string>& parts) {
+    std::string dir = pipe_dir();
+    std::vector<std::string> files;
+    for (int n = 1; files.size() + 1 < parts.size() && n < 10000; n++) {
+        std::string f = dir + "PIPE" + std::to_string(n) + ".$$$";
+        DosPath p;
+        if (dos_resolve(f.c_str(), p) == 0 && !p.exists) files.push_back(f);
+    }
+    if (files.size() + 1 < parts.size()) { errmsg("Intermediate file error during pipe"); return; }
+    for (size_t i = 0; i < parts.size() && !sh.exiting; i++) {
+        std::string cmd = parts[i];
+        while (!cmd.empty() && is_blank(cmd.back())) cmd.pop_back();
+        if (i > 0) cmd += " <" + files[i - 1];
+        if (i + 1 < parts.size()) cmd += " >" + files[i];
+        execute(cmd);
+    }
+    for (const std::string& f : files) doscall::remove(f);
+}
+
 void execute_call(const std::string& line) { run_program_line(ltrim(line), true); }
 void execute_program(const std::string& line) { run_program_line(ltrim(line), false); }
 
 void execute(std::string line) {
     line = ltrim(line);
     if (line.empty()) return;
+    std::vector<std::string> parts;
+    if (memchr(line.data(), '|', line.size())) {
+        bool whole = split_pipes(line, parts);
+        if (parts.size() > 1 && pipes_here(parts[0])) {
+            if (!whole) { errmsg("Syntax error"); return; }
+            run_pipeline(parts);
+            return;
+        }
+    }
     std::string word, args;
     const InternalCommand* cmd = command_word(line, word, args) ? find_internal(word) : nullptr;
     if (cmd && (cmd->flags & CMD_BATCH_ONLY) && sh.batch.empty()) return;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "display/display.h"
@@ -56,28 +57,42 @@ public:
         std::call_once(once_, [this] { build(); });
         return cell_[(j1 - 0x21) * 94 + (j2 - 0x21)];
     }
+    // The JIS code of a character (jis row << 8 | cell), 0 when none.
+    uint16_t find(const std::string& u8) {
+        std::call_once(once_, [this] { build(); });
+        auto it = code_.find(u8);
+        return it == code_.end() ? 0 : it->second;
+    }
 
 private:
+    // Each code's character through iconv; the characters back to their
+    // codes, the first (lowest) code first, and the other codeset's forms of
+    // the characters Unicode has twice after them.
     void build() {
         cell_.assign(94 * 94, std::string("?"));
-        iconv_t cd = iconv_open("UTF-8", "EUC-JP-MS");
-        if (cd == (iconv_t)-1) cd = iconv_open("UTF-8", "EUC-JP");
-        if (cd == (iconv_t)-1) return;
-        for (int a = 0; a < 94; a++)
-            for (int b = 0; b < 94; b++) {
-                char in[2] = {(char)(0xA1 + a), (char)(0xA1 + b)};
-                char buf[8];
-                char* ip = in;
-                char* op = buf;
-                size_t il = 2, ol = sizeof buf;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(cd, &ip, &il, &op, &ol) != (size_t)-1 && il == 0 && op > buf)
-                    cell_[a * 94 + b].assign(buf, op - buf);
-            }
-        iconv_close(cd);
+        for (const char* from : {"EUC-JP-MS", "EUC-JP"}) {
+            iconv_t cd = iconv_open("UTF-8", from);
+            if (cd == (iconv_t)-1) continue;
+            bool first = code_.empty();
+            for (int a = 0; a < 94; a++)
+                for (int b = 0; b < 94; b++) {
+                    char in[2] = {(char)(0xA1 + a), (char)(0xA1 + b)};
+                    char buf[8];
+                    char* ip = in;
+                    char* op = buf;
+                    size_t il = 2, ol = sizeof buf;
+                    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                    if (iconv(cd, &ip, &il, &op, &ol) == (size_t)-1 || il != 0 || op == buf) continue;
+                    std::string u8(buf, op - buf);
+                    if (first) cell_[a * 94 + b] = u8;
+                    code_.emplace(u8, (uint16_t)((0x21 + a) << 8 | (0x21 + b)));
+                }
+            iconv_close(cd);
+        }
     }
     std::once_flag once_;
     std::vector<std::string> cell_;
+    std::unordered_map<std::string, uint16_t> code_;
 };
 JisTable jis_table;
 
@@ -98,6 +113,15 @@ const std::string& text_jis_utf8(uint8_t j1, uint8_t j2) {
     return jis_table.get(j1, j2);
 }
 void text_half_utf8(std::string& out, uint8_t j1, uint8_t j2) { half_width(out, j1, j2); }
+
+bool text_utf8_sjis(const std::string& u8, uint8_t& s1, uint8_t& s2) {
+    uint16_t jis = jis_table.find(u8);
+    if (!jis) return false;
+    unsigned j1 = jis >> 8, j2 = jis & 0xFF;
+    s1 = (uint8_t)((j1 + 1) / 2 + (j1 <= 0x5E ? 0x70 : 0xB0));
+    s2 = (uint8_t)(j1 & 1 ? j2 + (j2 <= 0x5F ? 0x1F : 0x20) : j2 + 0x7E);
+    return true;
+}
 
 std::string text_dump(const Machine& m) {
     const Video& v = m.video;

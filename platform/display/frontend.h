@@ -47,4 +47,11 @@ void text_single_utf8(std::string& out, uint8_t code);            // single-byte
 const std::string& text_jis_utf8(uint8_t j1, uint8_t j2);         // full-width JIS ("?" when none)
 void text_half_utf8(std::string& out, uint8_t j1, uint8_t j2);    // half-width rows 29h-2Bh
 
+// The Shift-JIS bytes of a full-width character given in UTF-8 (one code
+// point), as an input method hands a typed character over: false when
+// Shift-JIS has no such character. A character with two codes gets the
+// standard one, and the forms Unicode has twice (the wave dash and the
+// full-width tilde, and the like) both find it.
+bool text_utf8_sjis(const std::string& u8, uint8_t& s1, uint8_t& s2);
+
 }  // namespace pc98

@@ -247,6 +247,9 @@ private:
         (void)now;
         switch (e.type) {
         case InputEvent::KEY: key_event(e.code, e.mods, e.ev); break;
+        case InputEvent::TEXT:
+            if (pending_.size() < 256) pending_.push_back({e.code, 0, false, true});
+            break;
         case InputEvent::MODIFIER: {
             uint8_t& h = e.side ? held_right_ : held_left_;
             if (e.ev == 3) h &= (uint8_t)~e.mods;
@@ -310,9 +313,9 @@ private:
                 return;
             }
             if (ev == 2 && !pending_.empty()) return;  // no backlog of repeats
-            pending_.push_back({code, 0, false});
+            pending_.push_back({code, 0, false, false});
         } else {
-            if (pending_.size() < 256) pending_.push_back({code, (uint8_t)(mods & ~SHIFT_CAPS), true});
+            if (pending_.size() < 256) pending_.push_back({code, (uint8_t)(mods & ~SHIFT_CAPS), true, false});
         }
     }
 
@@ -320,6 +323,7 @@ private:
         uint16_t code;
         uint8_t mods;
         bool release;  // legacy input: the key is let go at once
+        bool text;     // code: the two Shift-JIS bytes of a full-width character
     };
 
     // Keys go into the BIOS buffer as it has room, so pasted text is not lost.
@@ -331,6 +335,14 @@ private:
         }
         while (!pending_.empty() && kbd_buffer_count() < 16) {
             Pending k = pending_.front();
+            if (k.text) {
+                // both bytes or neither: a program never sees half a character
+                if (kbd_buffer_count() > 14) break;
+                pending_.pop_front();
+                kbd_text((uint8_t)(k.code >> 8));
+                kbd_text((uint8_t)k.code);
+                continue;
+            }
             pending_.pop_front();
             if (!kitty_) {
                 // SHIFT/CTRL carried by the key stay in the shift byte a moment

@@ -170,11 +170,21 @@ size_t InputParser::text(size_t i, bool stale, std::vector<InputEvent>& out) {
         ascii(c, out);
         return 1;
     }
-    // UTF-8: half-width katakana come as U+FF61-U+FF9F; others are not typed
+    // UTF-8: half-width katakana come as U+FF61-U+FF9F, keys of the kana
+    // layout; a character Shift-JIS has in two bytes comes as an input
+    // method hands it over; others are not typed.
     size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
     if (i + len > s.size()) return stale ? s.size() - i : 0;
     uint32_t cp = utf8_cp((const unsigned char*)s.data() + i, len);
-    if (cp >= 0xFF61 && cp <= 0xFF9F) char_key((uint8_t)(cp - 0xFF61 + 0xA1), 0, 1, out);
+    uint8_t s1, s2;
+    if (cp >= 0xFF61 && cp <= 0xFF9F) {
+        char_key((uint8_t)(cp - 0xFF61 + 0xA1), 0, 1, out);
+    } else if (len > 1 && text_utf8_sjis(s.substr(i, len), s1, s2)) {
+        InputEvent e;
+        e.type = InputEvent::TEXT;
+        e.code = (uint16_t)(s1 << 8 | s2);
+        out.push_back(e);
+    }
     return len;
 }
 

@@ -22,6 +22,7 @@ struct InputEvent {
         GRAPHICS,  // the terminal answered the kitty graphics protocol's query: press = it takes images
         ATTRIBUTES,  // the terminal's primary device attributes (the answer to the last query)
         QUIT,      // Ctrl-\ the third time within QUIT_US: the user wants out of the session
+        TEXT,      // a full-width character typed or pasted: code = its Shift-JIS bytes (lead << 8 | trail)
     };
     Type type = KEY;
     uint16_t code = 0;

@@ -638,11 +638,19 @@ private:
             else if ((p[0] & 0xF0) == 0xE0 && p[1] && p[2])
                 cp = (uint32_t)(p[0] & 0x0F) << 12 | (uint32_t)(p[1] & 0x3F) << 6 | (p[2] & 0x3F), len = 3;
             else break;
+            std::string one((const char*)p, (size_t)len);
             p += len;
-            uint8_t ch;
+            uint8_t ch, s1, s2;
             if (cp >= 0x20 && cp < 0x7F) ch = (uint8_t)cp;
             else if (cp >= 0xFF61 && cp <= 0xFF9F) ch = (uint8_t)(cp - 0xFF61 + 0xA1);
-            else continue;
+            else {
+                // a full-width character (an input method's): both bytes or neither
+                if (len > 1 && text_utf8_sjis(one, s1, s2) && kbd_buffer_count() <= 14) {
+                    kbd_text(s1);
+                    kbd_text(s2);
+                }
+                continue;
+            }
             if (kana_ && ch < 0x7F) {
                 uint8_t base = last_sym_ > 0 && last_sym_ < 128 ? (uint8_t)last_sym_ : ch;
                 uint8_t k = kana_for_key(base, (SDL_GetModState() & KMOD_SHIFT) != 0);

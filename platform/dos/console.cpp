@@ -324,6 +324,8 @@ bool fill_input() {
             for (int i = 0; i < 6 && def[i]; i++) g_input.push_back(def[i]);
         } else if (ch) {
             g_input.push_back(ch);
+        } else if (scan == 0x6B) {
+            g_input.push_back(0x1A);  // f.10, "^Z" on the key row: end of file
         } else if (scan >= 0x36 && scan <= 0x3F) {
             // ROLL UP/DOWN, INS, DEL, HOME/CLR, HELP: a NUL byte, so that a
             // program reading the console sees the key (its scan code is at
@@ -354,8 +356,13 @@ std::string read_line(size_t max) {
             for (size_t k = 0; k < n; k++) con_write("\x08 \x08", 3);
             continue;
         }
-        if (c < 0x20 && c != 0x09) continue;
+        if (c < 0x20 && c != 0x09 && c != 0x1A) continue;
         if (s.size() + 1 >= max) { outp(0x37, 0x06); outp(0x37, 0x07); continue; }
+        if (c == 0x1A) {  // end of file (COPY CON ends at it): kept, shown as ^Z
+            s += (char)c;
+            con_write("^Z", 2);
+            continue;
+        }
         s += (char)c;
         char e = (char)c;
         con_write(&e, 1);

@@ -186,9 +186,11 @@ uint16_t dos_first_mcb();
 // the DOS path and the tail, starts host_exe, waits for it and returns its
 // exit code (0-255), or -1 when it could not be started. While the child
 // runs, Machine::session.running_pid holds its pid; session.program_starts
-// is counted up and session.last_exit set.
+// is counted up and session.last_exit set. A child that a signal ended
+// (killed, crashed) returns 255; *ended_by_signal then holds the signal,
+// else 0.
 int dos_exec(const std::string& host_exe, const std::string& dos_path,
-             const std::string& tail, const std::vector<std::string>& env);
+             const std::string& tail, const std::vector<std::string>& env, int* ended_by_signal = nullptr);
 // The same variables as "NAME=VALUE" host environment entries (for callers
 // that start the child themselves); fds_to_keep receives the host file
 // descriptors the child must inherit (they are made inheritable).

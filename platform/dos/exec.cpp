@@ -70,7 +70,8 @@ std::vector<std::string> dos_child_environ(const std::string& dos_path, const st
 }
 
 int dos_exec(const std::string& host_exe, const std::string& dos_path, const std::string& tail,
-             const std::vector<std::string>& env) {
+             const std::vector<std::string>& env, int* ended_by_signal) {
+    if (ended_by_signal) *ended_by_signal = 0;
     std::vector<int> fds;
     std::vector<std::string> envs = dos_child_environ(dos_path, tail, env, fds);
     std::vector<std::string> args = dos_split_tail(tail);
@@ -123,6 +124,7 @@ int dos_exec(const std::string& host_exe, const std::string& dos_path, const std
     if (got > 0) return -1;  // exec failed
     s.running_pid = before;
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    if (ended_by_signal && WIFSIGNALED(status)) *ended_by_signal = WTERMSIG(status);
     s.last_exit = code;
     return code;
 }

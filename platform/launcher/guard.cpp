@@ -47,11 +47,16 @@ std::vector<pid_t> children() {
     return out;
 }
 
-void reap() {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {}
+// Reaps the children that ended; false when the launcher has no child left
+// at all (then there is nothing to look for).
+bool reap() {
+    pid_t r;
+    while ((r = waitpid(-1, nullptr, WNOHANG)) > 0) {}
+    return !(r < 0 && errno == ECHILD);
 }
 
 void end_processes() {
+    if (!reap()) return;
     std::vector<pid_t> left = children();
     if (left.empty()) return;
     for (pid_t p : left) kill(p, SIGTERM);

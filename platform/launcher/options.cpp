@@ -41,8 +41,9 @@ const KeyRow KEY_ROWS[] = {
 void keys_help(FILE* f) {
     fputs("Keys (terminal and window), besides letters, digits and the arrows:\n", f);
     for (const KeyRow* k = KEY_ROWS; k->host; k++) fprintf(f, "  %-14s  %s\n", k->host, k->pc98);
-    fputs("The mouse is the bus mouse. Closing the window ends the session; in the terminal,\n"
-          "Ctrl-\\ three times within two seconds ends it.\n", f);
+    fputs("The mouse is the bus mouse. Japanese typed through your input method or pasted\n"
+          "goes in as a PC-9801 input method hands it over (Shift-JIS). Closing the window\n"
+          "ends the session; in the terminal, Ctrl-\\ three times within two seconds ends it.\n", f);
 }
 
 // What the session subcommands share: the options of one session.

@@ -15,6 +15,7 @@
 
 #include "bios/keyboard.h"
 #include "display/display.h"
+#include "display/frontend.h"
 #include "launcher/launcher.h"
 
 namespace pc98 {
@@ -122,15 +123,32 @@ bool parse_step(const std::string& raw, Step& s, std::string& err) {
         while (!t.empty() && isspace((unsigned char)t.back())) t.pop_back();
         t = unquote(t);
         if (t.empty()) { err = "type needs a text"; return false; }
-        for (unsigned char ch : t) {
+        // UTF-8: ASCII and half-width katakana are keys; a full-width
+        // character goes in as an input method hands it over, its two
+        // Shift-JIS bytes (kept here with the scan code they come with).
+        for (size_t i = 0; i < t.size();) {
+            unsigned char c = (unsigned char)t[i];
+            size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+            if (i + len > t.size()) len = 1;
+            std::string one = t.substr(i, len);
+            i += len;
             uint16_t k;
-            if (!kbd_code_for_char(ch, &k)) {
-                char b[64];
-                snprintf(b, sizeof b, "type: no key gives the character 0x%02X", ch);
+            uint8_t s1, s2;
+            uint32_t kana = len == 3 ? (uint32_t)(c & 0x0F) << 12 | (uint32_t)(one[1] & 0x3F) << 6 | (one[2] & 0x3F) : 0;
+            if (len == 1 && kbd_code_for_char(c, &k)) {
+                s.keys.push_back(k);
+            } else if (kana >= 0xFF61 && kana <= 0xFF9F && kbd_code_for_char((uint8_t)(kana - 0xFF61 + 0xA1), &k)) {
+                s.keys.push_back(k);
+            } else if (len > 1 && text_utf8_sjis(one, s1, s2)) {
+                s.keys.push_back((uint16_t)(SCAN_XFER << 8 | s1));
+                s.keys.push_back((uint16_t)(SCAN_XFER << 8 | s2));
+            } else {
+                char b[80];
+                if (len == 1) snprintf(b, sizeof b, "type: no key gives the character 0x%02X", c);
+                else snprintf(b, sizeof b, "type: the character %s has no Shift-JIS form", one.c_str());
                 err = b;
                 return false;
             }
-            s.keys.push_back(k);
         }
         return true;
     }
@@ -248,11 +266,19 @@ struct Engine {
     // Keys go in one at a time, waiting while the key buffer is full, as a
     // typist would have to.
     int press(const Step& s) {
-        for (uint16_t k : s.keys) {
+        for (size_t i = 0; i < s.keys.size(); i++) {
+            uint16_t k = s.keys[i];
+            // the two bytes of a full-width character go in together
+            bool text = (k >> 8) == SCAN_XFER && (k & 0xFF);
             start_wait();
-            while (kbd_buffer_count() >= KEY_BUFFER_SIZE - 1) {
+            while (kbd_buffer_count() >= KEY_BUFFER_SIZE - (text ? 2 : 1)) {
                 if (child.poll() || timed_out()) return timeout(s, "room in the key buffer");
                 usleep(1000);
+            }
+            if (text) {
+                kbd_text((uint8_t)k);
+                if (i + 1 < s.keys.size()) kbd_text((uint8_t)s.keys[++i]);
+                continue;
             }
             kbd_press(k);
             kbd_release((uint8_t)(k >> 8));

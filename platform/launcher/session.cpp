@@ -221,7 +221,14 @@ bool session_make(Options& o, const Front& f, SessionFiles& s) {
         s.dir.clear();
         return false;
     };
-    if (!machine_create_file(s.machine_path.c_str(), o.cfg)) return fail("cannot create the machine file ", s.machine_path);
+    // The machine in memory where the system has anonymous memory files: a
+    // file of the session's directory on a disk would have its pages (the
+    // video memory among them) written back to the disk while the session
+    // runs.
+    char in_memory[64];
+    if (machine_create_memory(o.cfg, in_memory, sizeof in_memory)) s.machine_path = in_memory;
+    else if (!machine_create_file(s.machine_path.c_str(), o.cfg))
+        return fail("cannot create the machine file ", s.machine_path);
 
     Machine& m = machine();
     // Drives: C: is the current directory unless mapped otherwise; Z: the
@@ -278,21 +285,49 @@ bool child_start(const Options& o, const Front& f, const SessionFiles& s, Child&
     sigaction(SIGHUP, &sa, nullptr);
 
     child.own_group = !(f.on && f.kind == FrontKind::Tty);
-    pid_t launcher = getpid();
-    child.pid = fork();
-    if (child.pid < 0) {
+    // Everything the child needs is made here: between vfork and exec it
+    // makes system calls only, in this process's memory (no copy of it).
+    std::vector<std::string> envs;
+    const std::pair<const char*, std::string> ours[] = {
+        {"PC98_MACHINE", s.machine_path}, {"PC98_DOS_PATH", "Z:\\COMMAND.COM"}, {"PC98_DOS_ENV", env_joined},
+        {"PC98_DOS_TAIL", tail},          {"PC98_PRINT_FILE", s.print_path}};
+    for (char** e = environ; *e; e++) {
+        const char* eq = strchr(*e, '=');
+        std::string name(*e, eq ? (size_t)(eq - *e) : strlen(*e));
+        bool replaced = name == "PC98_DOS_HANDLES";
+        for (auto& o : ours) replaced |= name == o.first;
+        if (!replaced) envs.push_back(*e);
+    }
+    for (auto& o : ours) envs.push_back(std::string(o.first) + "=" + o.second);
+    std::vector<char*> envp;
+    for (std::string& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = dos_split_tail(tail);
+    std::vector<char*> av;
+    av.push_back((char*)command_host.c_str());
+    for (auto& a : args) av.push_back((char*)a.c_str());
+    av.push_back(nullptr);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
         fprintf(stderr, "pc98: cannot start the command interpreter: %s\n", strerror(errno));
         return false;
     }
+    // No signal handler of the launcher may run in the child before it has
+    // put the defaults back.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &before);
+    pid_t launcher = getpid();
+    child.pid = vfork();
     if (child.pid == 0) {
         // The interpreter does not outlive the session's launcher.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != launcher) _exit(1);
         if (child.own_group) setpgid(0, 0);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
+        struct sigaction dfl = {};
+        dfl.sa_handler = SIG_DFL;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(sig, &dfl, nullptr);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         if (!f.on) {
             int nul = open("/dev/null", O_RDONLY);
             if (nul >= 0) { dup2(nul, 0); close(nul); }
@@ -303,20 +338,29 @@ bool child_start(const Options& o, const Front& f, const SessionFiles& s, Child&
             int lf = open(s.log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
             if (lf >= 0) { dup2(lf, 2); close(lf); }
         }
-        setenv("PC98_MACHINE", s.machine_path.c_str(), 1);
-        setenv("PC98_DOS_PATH", "Z:\\COMMAND.COM", 1);
-        setenv("PC98_DOS_ENV", env_joined.c_str(), 1);
-        setenv("PC98_DOS_TAIL", tail.c_str(), 1);
-        setenv("PC98_PRINT_FILE", s.print_path.c_str(), 1);
-        unsetenv("PC98_DOS_HANDLES");
-        std::vector<std::string> args = dos_split_tail(tail);
-        std::vector<char*> av;
-        av.push_back((char*)command_host.c_str());
-        for (auto& a : args) av.push_back((char*)a.c_str());
-        av.push_back(nullptr);
-        execv(command_host.c_str(), av.data());
-        fprintf(stderr, "pc98: cannot start %s: %s\n", command_host.c_str(), strerror(errno));
+        execve(command_host.c_str(), av.data(), envp.data());
+        int err = errno;
+        ssize_t w = write(report[1], &err, sizeof err);
+        (void)w;
         _exit(127);
+    }
+    int fork_err = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    close(report[1]);
+    int exec_err = 0;
+    ssize_t got = -1;
+    if (child.pid > 0)
+        do got = read(report[0], &exec_err, sizeof exec_err); while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (child.pid < 0) {
+        fprintf(stderr, "pc98: cannot start the command interpreter: %s\n", strerror(fork_err));
+        return false;
+    }
+    if (got > 0) {
+        while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {}
+        child.pid = -1;
+        fprintf(stderr, "pc98: cannot start %s: %s\n", command_host.c_str(), strerror(exec_err));
+        return false;
     }
     if (child.own_group) setpgid(child.pid, child.pid);
     return true;

@@ -23,6 +23,7 @@ namespace pc98 {
 namespace {
 Machine* g_machine = nullptr;
 bool g_mapped = false;
+int g_memfd = -1;  // the anonymous memory file of machine_create_memory
 Process* g_process = nullptr;
 
 struct PortEntry { PortIn in; PortOut out; };
@@ -157,6 +158,30 @@ bool machine_create_file(const char* path, const Config& cfg) {
     return true;
 }
 
+bool machine_create_memory(const Config& cfg, char* path, size_t pathsize) {
+    machine_detach();
+    int fd = (int)syscall(SYS_memfd_create, "pc98-machine", 1u /* MFD_CLOEXEC */);
+    if (fd < 0) return false;
+    snprintf(path, pathsize, "/proc/%ld/fd/%d", (long)getpid(), fd);
+    int again = ftruncate(fd, sizeof(Machine)) == 0 ? open(path, O_RDWR | O_CLOEXEC) : -1;
+    if (again < 0) {
+        close(fd);
+        return false;
+    }
+    close(again);
+    void* p = mmap(nullptr, sizeof(Machine), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    g_memfd = fd;
+    g_machine = (Machine*)p;
+    g_mapped = true;
+    wire_process();
+    reset_machine(*g_machine, cfg);
+    return true;
+}
+
 bool machine_attach(const char* path, char* err, size_t errsize) {
     machine_detach();
     int fd = open(path, O_RDWR);
@@ -194,6 +219,8 @@ void machine_detach() {
     else ::operator delete(g_machine);
     g_machine = nullptr;
     g_mapped = false;
+    if (g_memfd >= 0) close(g_memfd);
+    g_memfd = -1;
 }
 
 void port_register(uint16_t port, PortIn in, PortOut out) { g_ports[port] = {in, out}; }

@@ -287,6 +287,12 @@ bool machine_ready();
 void machine_create_local(const Config& cfg);
 // Create the machine file (mode 0600) and map it; returns false on error.
 bool machine_create_file(const char* path, const Config& cfg);
+// Create the machine in an anonymous memory file and map it: nothing of it
+// is ever written back to a disk, and it is gone with the last process that
+// maps it. Other processes map it through this process's descriptor table:
+// path (of pathsize bytes) receives that name. False, with nothing made,
+// where the system has no such files or the name does not open again.
+bool machine_create_memory(const Config& cfg, char* path, size_t pathsize);
 // Map an existing machine file; false with a message in err on failure.
 bool machine_attach(const char* path, char* err, size_t errsize);
 void machine_detach();

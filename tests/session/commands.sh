@@ -2,7 +2,7 @@
 # made with MD, COPY and FOR, renamed with REN, joined with COPY +, cleared
 # with DEL and RD; DATE and TIME on the session's simulated clock, answered
 # from the keyboard; the file stamps DIR shows come from that clock too.
-# Then FOR and COPY typed at the prompt.
+# Then FOR, COPY and COPY CON typed at the prompt.
 . "$(dirname "$0")/lib.sh"
 mkdir -p "$WORK/c/DATA"
 dosfile "$WORK/c/DATA/R1.TXT" "report one"
@@ -85,4 +85,27 @@ screen $WORK/screen.txt
 EOS
 run --script "$WORK/script" || { cat "$WORK/screen.txt" 2>/dev/null; fail "prompt session ended with $?"; }
 cmp -s "$WORK/c/ALL.TXT" "$WORK/c/COPY2.TXT" || fail "COPY at the prompt: $(od -c "$WORK/c/COPY2.TXT" | head -3)"
+# COPY CON: the typed lines up to Ctrl-Z (CTRL+Z, or f.10 whose label is ^Z).
+cat > "$WORK/script" <<EOS
+wait idle
+type copy con typed1.txt
+key RETURN
+type line one
+key RETURN
+type two
+key 0x291A RETURN
+wait idle
+type copy con typed2.txt
+key RETURN
+type three
+key RETURN F10 RETURN
+wait idle
+type exit
+key RETURN
+wait exit
+expect two^Z
+EOS
+run --script "$WORK/script" --timeout 20 || fail "COPY CON session ended with $?"
+[ "$(od -An -c "$WORK/c/TYPED1.TXT" | tr -d ' \n')" = 'lineone\r\ntwo' ] || fail "TYPED1.TXT: $(od -c "$WORK/c/TYPED1.TXT")"
+[ "$(od -An -c "$WORK/c/TYPED2.TXT" | tr -d ' \n')" = 'three\r\n' ] || fail "TYPED2.TXT: $(od -c "$WORK/c/TYPED2.TXT")"
 echo ok

@@ -31,6 +31,15 @@ expect-exit 1
 expect Bad command or file name
 EOS
 run --machine hostshell=off --script "$WORK/script" -- pwd || fail "hostshell=off session ended with $?"
+# A word the host has no program for is no command either, as DOS says it
+# (not the host shell's "not found").
+cat > "$WORK/script" <<EOS
+wait exit
+expect-exit 1
+expect Bad command or file name
+expect-not not found
+EOS
+run --script "$WORK/script" -- 'attrib +r x.txt' || fail "attrib session ended with $?"
 
 # Without a script the launcher ends with the command line's exit code.
 rc=0; run -- SAY /E:42 done || rc=$?

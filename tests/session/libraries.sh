@@ -11,11 +11,14 @@ fi
 "$PC98" --display none --clock real --drive C="$WORK/c" < /dev/null > /dev/null 2>&1 &
 pid=$!
 i=0
-while ! grep -q '/machine' "/proc/$pid/maps" 2>/dev/null; do
+while ! grep -Eq '(/memfd:pc98-machine|/machine)( \(deleted\))?$' "/proc/$pid/maps" 2>/dev/null; do
     i=$((i + 1))
     [ $i -lt 200 ] || { kill "$pid"; fail "the session never mapped its machine"; }
     sleep 0.05
 done
+# The machine lives in anonymous memory, not in a file on a disk whose pages
+# would be written back while the session runs.
+grep -q '/memfd:pc98-machine' "/proc/$pid/maps" || { kill "$pid"; fail "the machine is not in memory: $(grep machine "/proc/$pid/maps")"; }
 # (the mapped files' own names: the session's private directory has a random
 # name that may hold such letters)
 if grep -Eq '/(libSDL2|libpulse|libX11|libwayland|pc98-window)[^/]*$' "/proc/$pid/maps"; then
