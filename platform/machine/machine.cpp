@@ -467,14 +467,14 @@ void machine_idle() {
     // program at once) or a display tick about 60 ms on, just before a
     // vertical retrace (which a polling loop waits for next); a program that
     // has had nothing to do for two waits sleeps until the next second of
-    // the clock. A program that polls an idle keyboard then runs a few times
-    // a second and costs almost nothing. A program that drew since its last wait in its first
-    // moments, before any input came, is still building its first screen
-    // over the passes of its loop: what it drew is shown, and it goes on at
-    // once, as it would on the machine (its own retrace waits pace it), so
-    // that the whole first screen comes out together instead of a part at
-    // each display tick. (After input, a key wakes it from its waits at
-    // once: those stay.)
+    // the clock. A program that polls an idle keyboard then runs a few
+    // times a second and costs almost nothing. A program that drew since
+    // its last wait in its first moments, before any input came, is still
+    // building its first screen over the passes of its loop: what it drew
+    // is shown, and it goes on at once, as it would on the machine (its own
+    // retrace waits pace it), so that the whole first screen comes out
+    // together instead of a part at each display tick. (After input, a key
+    // wakes it from its waits at once: those stay.)
     uint32_t seq = m.input.seq.load();
     // A key that came between the program's look at the buffer and the
     // line above woke nobody: with keys in the buffer (count at 0528h) the
@@ -494,7 +494,8 @@ void machine_idle() {
     p.second_at_wait = p.second_read;
     p.still_waits = news ? 0 : p.still_waits + 1;
     int64_t wait;
-    if (p.still_waits >= STILL_WAITS) {
+    bool tick = p.still_waits < STILL_WAITS;
+    if (!tick) {
         // Still: nothing it shows can change before the next second of the
         // clock (the finest unit it shows) unless input comes, so it sleeps
         // until then; blinking is the front end's. After that wake it counts
@@ -507,7 +508,20 @@ void machine_idle() {
     }
     if (wait < 200) wait = 200;
     struct timespec to = {(time_t)(wait / 1000000), (long)(wait % 1000000) * 1000};
+    int64_t end = now + wait;
     futex_wait(&m.input.seq, seq, &to);
+    // A tick that ended late (a busy host), past the retrace it should have
+    // come before, goes on to just before the next one: a retrace wait
+    // next would poll through most of a frame.
+    for (int late = 0; tick && late < 2 && m.input.seq.load() == seq && !m.low[0x528]; late++) {
+        now = clock_now_us();
+        if (now < end + RETRACE_LEAD_US - 300) break;   // in time: still before the retrace
+        wait = next_vretrace_us(now) - RETRACE_LEAD_US - now;
+        if (wait < 200) break;
+        end = now + wait;
+        to = {0, (long)wait * 1000};
+        futex_wait(&m.input.seq, seq, &to);
+    }
 }
 
 void input_notify() {
