@@ -6,6 +6,9 @@
 //    10 entries and all 30 function keys: configuration, the five builds of
 //    the work files, the first full redraw, up to the selection's first
 //    empty key poll. Target: under 10 ms.
+//  - BM_tty_first_screen: the terminal front end's part of the first
+//    screen: the settled main screen composed as terminal cells and
+//    written whole.
 //  - BM_menu_cycle: the batch cycle through the command interpreter: RETURN
 //    on an entry whose command is the host's `true`, until the menu that the
 //    batch file starts again has settled with the same item highlighted
@@ -32,6 +35,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/tty_output.h"
+#include "display/tty_picture.h"
 #include "dos/dos.h"
 #include "bios/keyboard.h"
 #include "machine/machine.h"
@@ -302,6 +307,37 @@ void BM_pelmo_startup(benchmark::State& st) {
     st.counters["pelmo_cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_pelmo_startup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The terminal front end's part of the first screen: PELMO's main screen,
+// as it stands once it has settled, composed afresh as terminal cells
+// (80 x 25, the finest blocks: sextants; and quadrants) and written whole,
+// as the terminal gets it at the start.
+void BM_tty_first_screen(benchmark::State& st) {
+    Session s;
+    if (!s.up()) { st.SkipWithError(s.error.c_str()); return; }
+    uint32_t p = machine().input.empty_polls.load();
+    pid_t pid = s.spawn(s.drive.root + "/MENU/PELMO.EXE", "C:\\MENU\\PELMO.EXE", "");
+    if (!wait_poll(p, pid, 10)) { st.SkipWithError("PELMO did not settle"); return; }
+    kill(pid, SIGSTOP);  // the screen as it stands (its clock would run on, the saver come)
+    TermCaps caps;
+    caps.colours = 256;
+    caps.codeset = "UTF-8";
+    size_t bytes = 0;
+    for (auto _ : st) {
+        TtyPicture pic(caps, 0, (int)st.range(0));
+        pic.layout(80, 25, 25);
+        std::vector<TCell> cells;
+        pic.compose(machine(), clock_now_us(), cells);
+        ScreenWriter w(256);
+        std::string out;
+        w.write(cells, 80, 25, out);
+        bytes += out.size();
+    }
+    st.counters["bytes"] = benchmark::Counter((double)bytes, benchmark::Counter::kAvgIterations);
+    kill(pid, SIGCONT);
+    if (!quit_menu(pid)) kill(pid, SIGKILL);
+}
+BENCHMARK(BM_tty_first_screen)->Arg(BLOCKS_SEXTANT)->Arg(BLOCKS_QUADRANT)->Unit(benchmark::kMillisecond);
 
 // For comparison: the cost of any DOS program of the machine, start to end
 // (MOVBAT.EXE does nothing): exec, attach to the machine file, the DOS

@@ -26,7 +26,9 @@ Figures (medians of several runs):
   rss         peak resident memory of the terminal session's whole process
               tree (sampled while it starts, takes a key and runs a cycle)
   headless    a scripted headless session (start the menu, wait until it
-              is idle, quit): wall time against CPU time
+              is idle, quit): wall time against CPU time; and (with strace)
+              the system calls of the whole session and the menu's up to
+              its first screen
   batch       a 1000-line batch file beside 5000 other files against the
               same file alone; 10,000 batch lines against sh running
               10,000 such lines; and (with strace) the system calls of one
@@ -557,7 +559,29 @@ def headless_figures(pc98, drive, work, runs):
         w, c = timed_run(session_argv(pc98, "none", drive, "--script", script))
         walls.append(w)
         cpus.append(c)
-    return median(walls), median(cpus)
+    # System calls of the whole process tree, and of the menu alone up to its
+    # first screen (its calls before it first shows a frame), when strace is
+    # there.
+    calls = None
+    if shutil.which("strace"):
+        prefix = os.path.join(work, "head-strace")
+        timed_run(["strace", "-ff", "-o", prefix] + session_argv(pc98, "none", drive, "--script", script))
+        total, menu = 0, None
+        for name in os.listdir(work):
+            if not name.startswith("head-strace."):
+                continue
+            with open(os.path.join(work, name), errors="replace") as f:
+                lines = [l for l in f if not l.startswith(("+++", "---"))]
+            os.unlink(os.path.join(work, name))
+            total += len(lines)
+            if any("execve(" in l and "PELMO.EXE" in l for l in lines[:20]):
+                # The first frame: the first wake of the front end after the
+                # start-up's own (the machine attach) wakes.
+                wakes = [i for i, l in enumerate(lines) if "FUTEX_WAKE" in l]
+                first = next((i for i in wakes if i > 0 and i - 1 not in wakes and i > wakes[0] + 8), None)
+                menu = first if first is not None else len(lines)
+        calls = (total, menu)
+    return median(walls), median(cpus), calls
 
 
 def main():
@@ -613,7 +637,7 @@ def main():
             "tty-clock": idle_in_pty(["tty-clock", "-s", "-c"], env, None, idle_s),
         }
         win, win_split, win_wakes = idle_window(pc98, drive, idle_s, env) or (None, None, None)
-        head_wall, head_cpu = headless_figures(pc98, drive, work, runs)
+        head_wall, head_cpu, head_calls = headless_figures(pc98, drive, work, runs)
         bf = batch_figures(pc98, work, runs)
 
         if os.environ.get("SIDE_BY_SIDE_DEBUG"):
@@ -677,6 +701,10 @@ def main():
         rows.append(("headless scripted start and quit: wall / CPU", "%s / %s" % (ms(head_wall), ms(head_cpu)),
                      "", "", "%.1fx its CPU" % (head_wall / head_cpu),
                      judge("headless wall", head_wall <= 2 * head_cpu, "<= 2x")))
+        if head_calls is not None:
+            rows.append(("  system calls: the session; the menu to its first screen",
+                         "%d; %s" % (head_calls[0], head_calls[1] if head_calls[1] is not None else "?"),
+                         "", "", "", ""))
         rows.append(("1000 batch lines beside 5000 files / alone", "%s / %s" % (ms(bf["beside"]), ms(bf["alone"])),
                      "", "", "%.2fx alone" % (bf["beside"] / bf["alone"]),
                      judge("batch beside files", bf["beside"] <= 1.3 * bf["alone"], "<= 1.3x")))

@@ -4,6 +4,7 @@
 // the picture as cells (layout, characters on the graphics, block fitting).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -678,6 +679,261 @@ TEST_F(TtyPictureTest, ComposingWhatChangedEqualsComposingAll) {
                                               << show(std::string(cells[i].ch, cells[i].len)) << " vs "
                                               << show(std::string(fresh[i].ch, fresh[i].len));
     }
+}
+
+// ---- the fit against a straightforward one -----------------------------------------------
+
+// The picture's fitting, done the plain way on 24-bit colours: every pixel
+// looked up among the colours met so far. The picture itself works on
+// colour numbers and takes short cuts (one colour all over, counts by
+// number); its cells must be these, cell for cell.
+uint32_t rgb_of(const std::vector<uint8_t>& px, int x, int y) {
+    const uint8_t* p = &px[((size_t)y * SCREEN_W + x) * 3];
+    return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+}
+
+int ref_distance(uint32_t a, uint32_t b) {
+    int dr = (int)(a >> 16) - (int)(b >> 16), dg = (int)(a >> 8 & 255) - (int)(b >> 8 & 255);
+    int db = (int)(a & 255) - (int)(b & 255);
+    return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+}
+
+// The colour most pixels of the area have, of the first eight colours met
+// (leaving out `skip` when asked and another is there).
+uint32_t ref_dominant(const std::vector<uint8_t>& px, int x0, int y0, int w, int h, uint32_t skip, bool use_skip) {
+    uint32_t col[8];
+    int cnt[8], n = 0;
+    for (int y = y0; y < y0 + h; y++)
+        for (int x = x0; x < x0 + w && x < SCREEN_W; x++) {
+            uint32_t c = rgb_of(px, x, y);
+            int i = 0;
+            while (i < n && col[i] != c) i++;
+            if (i == n) {
+                if (n == 8) continue;
+                col[n] = c, cnt[n] = 0, n++;
+            }
+            cnt[i]++;
+        }
+    int best = -1;
+    for (int i = 0; i < n; i++) {
+        if (use_skip && col[i] == skip) continue;
+        if (best < 0 || cnt[i] > cnt[best]) best = i;
+    }
+    return best < 0 ? (n ? col[0] : 0) : col[best];
+}
+
+std::string utf8_of(uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) s += (char)cp;
+    else if (cp < 0x10000) s += (char)(0xE0 | cp >> 12), s += (char)(0x80 | (cp >> 6 & 63)), s += (char)(0x80 | (cp & 63));
+    else s += (char)(0xF0 | cp >> 18), s += (char)(0x80 | (cp >> 12 & 63)), s += (char)(0x80 | (cp >> 6 & 63)), s += (char)(0x80 | (cp & 63));
+    return s;
+}
+
+// The block character of lit sub-blocks (bits left to right, top to bottom).
+std::string ref_block(int kind, unsigned bits) {
+    static const char* const half[4] = {" ", "▀", "▄", "█"};
+    static const char* const quad[16] = {" ", "▘", "▝", "▀", "▖", "▌", "▞", "▛", "▗", "▚", "▐", "▜", "▄", "▙", "▟", "█"};
+    if (kind == BLOCKS_HALF) return half[bits];
+    if (kind == BLOCKS_QUADRANT) return quad[bits];
+    if (bits == 0) return " ";
+    if (bits == 21) return "▌";
+    if (bits == 42) return "▐";
+    if (bits == 63) return "█";
+    // U+1FB00 onward: the sextants in the order of their bits, without the
+    // three that have older characters
+    return utf8_of(0x1FB00 + bits - 1 - (bits > 21) - (bits > 42));
+}
+
+TCell ref_fit(const std::vector<uint8_t>& px, int kind, int x0, int y0, int x1, int y1) {
+    const int sw = kind == BLOCKS_HALF ? 1 : 2, sh = kind == BLOCKS_SEXTANT ? 3 : 2;
+    uint32_t col[16] = {};
+    int cnt[16] = {}, n = 0, sn[6] = {};
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            uint32_t c = rgb_of(px, x, y);
+            sn[(y - y0) * sh / (y1 - y0) * sw + (x - x0) * sw / (x1 - x0)]++;
+            int i = 0;
+            while (i < n && col[i] != c) i++;
+            if (i == n) {
+                if (n == 16) continue;
+                col[n] = c, cnt[n] = 0, n++;
+            }
+            cnt[i]++;
+        }
+    int g = 0;
+    for (int i = 1; i < n; i++)
+        if (cnt[i] > cnt[g]) g = i;
+    uint32_t ground = col[g], ink = ground;
+    int64_t best = 0;
+    for (int i = 0; i < n; i++)
+        if (i != g && (int64_t)cnt[i] * ref_distance(col[i], ground) > best)
+            best = (int64_t)cnt[i] * ref_distance(col[i], ground), ink = col[i];
+    const int subs = sw * sh;
+    unsigned bits = 0;
+    if (ink != ground) {
+        int near[6] = {}, inked = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                uint32_t c = rgb_of(px, x, y);
+                if (c == ink || (c != ground && ref_distance(c, ink) < ref_distance(c, ground)))
+                    near[(y - y0) * sh / (y1 - y0) * sw + (x - x0) * sw / (x1 - x0)]++, inked++;
+            }
+        bool sparse = inked * 100 < (x1 - x0) * (y1 - y0) * 35;
+        for (int k = 0; k < subs; k++)
+            if (sn[k] && near[k] && (sparse ? near[k] * 16 >= sn[k] : near[k] * 2 >= sn[k])) bits |= 1u << k;
+    }
+    uint32_t fa = ink, fb = ground;
+    int pop = __builtin_popcount(bits);
+    if (pop * 2 > subs || (pop * 2 == subs && !(bits & 1))) bits = ~bits & ((1u << subs) - 1), std::swap(fa, fb);
+    TCell t;
+    std::string ch = ref_block(kind, bits);
+    t.set(ch.data(), ch.size());
+    t.fg = bits ? fa : 0;
+    t.bg = fb;
+    return t;
+}
+
+std::string cell_text(const TCell& t) { return std::string(t.ch, t.len); }
+
+// Frames of every kind of cell, composed whole in each block kind, in 16
+// colours (a palette of distinct colours, one where colours repeat and
+// equal the text's) and in 8, at scales 1 to 4, against the plain fitting
+// of the same pixels: noise that puts more than sixteen colours in a
+// cell, boxes, thin lines, the pointer, labels on the graphics, and text
+// cells shown as characters (plain, reversed, two cells wide) and as
+// graphics (blanks, reversed blanks, vertical lines, secret, blinking in
+// the off phase).
+TEST_F(TtyPictureTest, FitsEqualThePlainFitting) {
+    Video& v = machine().video;
+    uint32_t seed = 777;
+    auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    enum { PAL_DISTINCT, PAL_REPEATS, DIGITAL };
+    int compared = 0, many_colours = 0, two_colours = 0;
+    for (int mode : {PAL_DISTINCT, PAL_REPEATS, DIGITAL})
+        for (int kind : {BLOCKS_HALF, BLOCKS_QUADRANT, BLOCKS_SEXTANT})
+            for (int scale = 1; scale <= 4; scale++) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " blocks " << kind << " scale " << scale);
+                // the graphics: noise in the left third, boxes, lines
+                const int page = v.page_show & 1;
+                for (int p = 0; p < 4; p++)
+                    for (uint32_t i = 0; i < PLANE_SIZE; i++) v.planes[page][p][i] = i % 80 < 27 ? (uint8_t)rnd(256) : 0;
+                for (int b = 0; b < 12; b++) {
+                    int x = 216 + rnd(380), y = rnd(360);
+                    gbox_fill(x, y, x + rnd(120), y + rnd(60), rnd(16));
+                }
+                for (int l = 0; l < 12; l++) gline(216 + rnd(424), rnd(400), 216 + rnd(424), rnd(400), rnd(16));
+                v.mode16 = mode != DIGITAL;
+                for (int c = 0; c < 16; c++)
+                    for (int k = 0; k < 3; k++)
+                        v.palette[c][k] = mode == PAL_DISTINCT ? (uint8_t)(k == 0 ? c : k == 1 ? 15 - c : (c * 7) % 16)
+                                                               : (uint8_t)(rnd(2) * 15);
+                for (int c = 0; c < 8; c++) v.digital[c / 2] = (uint8_t)(rnd(256));
+                // the text
+                const int64_t now = 533333LL * (1 + scale % 2);  // blinking cells shown in one phase of two
+                for (int row = 0; row < 25; row++)
+                    for (int col = 0; col < 80; col++) {
+                        int o = (row * 80 + col) * 2;
+                        uint8_t colour = (uint8_t)(rnd(8) << 5);
+                        uint8_t ch = 0x20, hi = 0, attr = (uint8_t)(colour | 1);
+                        switch (row == 1 ? 0 : rnd(9)) {
+                        case 0: break;                                         // blank
+                        case 1: attr |= 4; break;                              // reversed blank
+                        case 2: attr |= 0x10; break;                           // vertical line
+                        case 3: ch = (uint8_t)('A' + rnd(26)); break;          // a letter
+                        case 4: ch = (uint8_t)('A' + rnd(26)), attr &= (uint8_t)~1; break;  // secret
+                        case 5: ch = (uint8_t)('A' + rnd(26)), attr |= 2; break;  // blinking
+                        case 6: ch = (uint8_t)('A' + rnd(26)), attr |= 4; break;  // reversed letter
+                        case 7: attr |= 8; break;                              // underlined blank
+                        default:                                               // 日, both halves
+                            if (col < 79) {
+                                v.text[o] = v.text[o + 2] = 0x46 - 0x20, v.text[o + 1] = 0x7C, v.text[o + 3] = 0xFC;
+                                v.text[0x2000 + o] = v.text[0x2000 + o + 2] = attr;
+                                col++;
+                                continue;
+                            }
+                        }
+                        v.text[o] = ch, v.text[o + 1] = hi, v.text[0x2000 + o] = attr;
+                    }
+                v.text_on = 1, v.graphics_on = 1;
+                title_put(11, 2, "\x8e\x9e\x8c\x76");  // 時計 on the graphics, over blank text
+                title_put(51, 2, "\x89\xe6\x96\xca");  // 画面
+                Pointer& pt = machine().input.pointer;
+                pt.show = 0, pt.x = (int16_t)(220 + rnd(400)), pt.y = (int16_t)rnd(390), pt.hot_x = pt.hot_y = 0;
+                pt.colour1 = (uint8_t)rnd(16), pt.colour2 = (uint8_t)rnd(16);
+                for (int i = 0; i < 32; i++) pt.pattern[i] = (uint16_t)rnd(65536);
+                v.frame++;
+
+                TtyPicture p(utf8_caps(), 0, kind);
+                ASSERT_TRUE(p.layout(80 * scale, 25 * scale, 25));
+                ASSERT_EQ(p.scale(), scale);
+                std::vector<TCell> cells;
+                p.compose(machine(), now, cells);
+                std::vector<uint8_t> gfx((size_t)SCREEN_W * SCREEN_H * 3), pic;
+                render_graphics(machine(), gfx.data());
+                pic = gfx;
+                render_text_layer(machine(), pic.data(), now, false, SCREEN_H);
+                const bool blink_on = blink_phase_on(now);
+                const int W = 80 * scale;
+                for (int row = 0; row < 25; row++)
+                    for (int col = 0; col < 80; col++) {
+                        SCOPED_TRACE(testing::Message() << "text cell " << row << "," << col);
+                        int o = (row * 80 + col) * 2;
+                        uint8_t ch = v.text[o], hi = v.text[o + 1], attr = v.text[0x2000 + o];
+                        bool shown = (attr & 1) && (!(attr & 2) || blink_on);
+                        const TCell& t = cells[(size_t)row * scale * W + col * scale];
+                        uint32_t tc = (attr & 0x40 ? 0xFF0000u : 0) | (attr & 0x80 ? 0x00FF00u : 0) | (attr & 0x20 ? 0x0000FFu : 0);
+                        const GlyphCell* label = glyph_at(v, page, row, col);
+                        if (shown && (ch != 0x20 || hi || (attr & 8))) {
+                            // a character: its colour and the graphics' under it
+                            int width = hi ? 2 : 1;
+                            uint32_t gc = ref_dominant(gfx, col * 8, row * 16, 8 * width, 16, 0, false);
+                            EXPECT_EQ(cell_text(t), hi ? "日" : std::string(1, (char)ch));
+                            EXPECT_EQ(t.fg, (attr & 4) ? gc : tc);
+                            EXPECT_EQ(t.bg, (attr & 4) ? tc : gc);
+                            compared++;
+                            col += width - 1;
+                            continue;
+                        }
+                        if (label && col < 79 && v.text[o + 2] == 0x20 && !v.text[o + 3]) {
+                            uint8_t c = label->colour;
+                            uint32_t fg = v.mode16 ? pal(c & 15)
+                                                   : (c & 2 ? 0xFF0000u : 0) | (c & 4 ? 0x00FF00u : 0) | (c & 1 ? 0x0000FFu : 0);
+                            EXPECT_EQ(t.fg, fg);
+                            EXPECT_EQ(t.bg, ref_dominant(gfx, col * 8, row * 16, 16, 16, fg, true));
+                            compared++;
+                            col++;
+                            continue;
+                        }
+                        // graphics: each terminal cell of the block fitted
+                        for (int i = 0; i < scale; i++)
+                            for (int j = 0; j < scale; j++) {
+                                int x0 = col * 8 + j * 8 / scale, x1 = col * 8 + (j + 1) * 8 / scale;
+                                int y0 = row * 16 + i * 16 / scale, y1 = row * 16 + (i + 1) * 16 / scale;
+                                TCell want = ref_fit(pic, kind, x0, y0, x1, y1);
+                                const TCell& got = cells[(size_t)(row * scale + i) * W + col * scale + j];
+                                ASSERT_TRUE(got == want) << "terminal cell " << i << "," << j << ": "
+                                                         << show(cell_text(got)) << " " << std::hex << got.fg << "/"
+                                                         << got.bg << " vs " << show(cell_text(want)) << " "
+                                                         << want.fg << "/" << want.bg;
+                                std::vector<uint32_t> seen;
+                                for (int y = y0; y < y1; y++)
+                                    for (int x = x0; x < x1; x++)
+                                        if (std::find(seen.begin(), seen.end(), rgb_of(pic, x, y)) == seen.end())
+                                            seen.push_back(rgb_of(pic, x, y));
+                                if (seen.size() > 16) many_colours++;
+                                if (seen.size() == 2) two_colours++;
+                                compared++;
+                            }
+                    }
+            }
+    // the frames had what they are for
+    EXPECT_GT(compared, 100000);
+    EXPECT_GT(many_colours, 50) << "cells of more than sixteen colours";
+    EXPECT_GT(two_colours, 500) << "cells of two colours (lines, edges)";
 }
 
 }  // namespace

@@ -290,6 +290,53 @@ TEST_F(DisplayTty, ScreenAsTextOnlyChangedCellsRewritten) {
     EXPECT_EQ(since(m0), "");
 }
 
+// A program drawing its screen without waiting for a key in between (a
+// row of characters put one by one over 70 ms, longer than the front end's
+// tick, the picture changing all the while) is shown when it rests, whole:
+// the row goes out in one piece, never a part of it first (it is drawn
+// from the right, so a part shown first would not join the rest). (A pass in
+// which the drawing itself stopped for a moment, as on a busy host, tells
+// nothing and is tried again.) The same when the program finished a frame
+// just before (it polled the keyboard) and draws on at once, as a program
+// does in its first pass.
+TEST_F(DisplayTty, ScreenBeingDrawnIsShownWhenItRests) {
+    start(0);
+    std::this_thread::sleep_for(300ms);
+    const std::string chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    auto finished = [] {  // what a key poll does
+        Machine& m = machine();
+        m.session.present_frame.store(m.video.frame);
+        display_wake();
+    };
+    int judged = 0, pass = 0;
+    for (bool frames : {false, true}) {  // (the tick's passes first: frames put the tick aside a while)
+        for (int tries = 0, ok = 0; tries < 6 && ok < 2; tries++, pass++) {
+            std::string row = chars.substr(pass, 45);
+            size_t m0 = mark();
+            if (frames) finished();
+            using clock = std::chrono::steady_clock;
+            auto last = clock::now();
+            bool stopped = false;
+            for (int i = 44; i >= 0; i--) {
+                put(10 + i, 3 + pass, row.substr((size_t)i, 1).c_str(), 0xE1);
+                auto until = clock::now() + 1500us;
+                for (auto t = clock::now(); t < until; t = clock::now()) {
+                    if (t - last > 1000us) stopped = true;
+                    last = t;
+                    machine().video.frame++;  // (a drawing program's writes move it all the time)
+                }
+            }
+            if (frames) finished();
+            std::this_thread::sleep_for(300ms);  // (shown by now)
+            if (stopped) continue;
+            judged++, ok++;
+            EXPECT_NE(since(m0).find(row), std::string::npos)
+                << "pass " << pass << (frames ? " (frames)" : "") << ": " << testing::PrintToString(since(m0));
+        }
+    }
+    if (judged == 0) GTEST_SKIP() << "the drawing never ran without a stop on this host";
+}
+
 TEST_F(DisplayTty, OneCellFramesOption) {
     Video& v = machine().video;
     const uint8_t codes[] = {0x98, 0x95, 0x99, 0x96};

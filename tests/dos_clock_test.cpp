@@ -2,6 +2,11 @@
 // an impossible date or time without changing anything.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "dos/dos_internal.h"
 #include "platform/hw.h"
 #include "support/temp_drive.h"
 
@@ -119,4 +124,67 @@ TEST(DosClockReal, SettingMovesTheOffsetNotTheHostClock) {
     g.ah = 0x2A;
     int86(0x21, g);
     EXPECT_EQ(g.cx, 1990);
+}
+
+// File stamps: a DOS date and time packed and unpacked give the host time
+// that mktime gives for that local time, in zones with and without summer
+// time, over every hour of a year (the hours that a change of offset skips
+// or passes twice excepted: they have two readings), and fields out of
+// range carry over as mktime carries them.
+TEST(DosFileTime, UnpackedTimesAreTheLocalTimesOfTheZone) {
+    const char* old_tz = getenv("TZ");
+    std::string saved = old_tz ? old_tz : "";
+    for (const char* tz : {"UTC", "Asia/Tokyo", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe"}) {
+        SCOPED_TRACE(tz);
+        setenv("TZ", tz, 1);
+        tzset();
+        int checked = 0;
+        for (int day = 0; day < 366; day++) {
+            for (int hour = 0; hour < 24; hour++) {
+                struct tm lt = {};
+                lt.tm_year = 2024 - 1900;
+                lt.tm_mon = 0;
+                lt.tm_mday = 1 + day;
+                lt.tm_hour = hour;
+                lt.tm_min = 30;
+                lt.tm_sec = 10;
+                lt.tm_isdst = -1;
+                time_t expect = mktime(&lt);  // normalises lt to the date it is
+                struct tm back;
+                localtime_r(&expect, &back);
+                if (back.tm_hour != hour) continue;  // skipped by a change of offset
+                time_t before = expect - 3600, after = expect + 3600;
+                struct tm b1, a1;
+                localtime_r(&before, &b1);
+                localtime_r(&after, &a1);
+                if (b1.tm_gmtoff != a1.tm_gmtoff) continue;  // next to a change: maybe twice
+                uint16_t t = (uint16_t)((hour << 11) | (30 << 5) | 5);
+                uint16_t d = (uint16_t)(((2024 - 1980) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+                ASSERT_EQ(dos_unpack_time(t, d), (int64_t)expect) << lt.tm_mon + 1 << "-" << lt.tm_mday << " " << hour;
+                checked++;
+            }
+        }
+        EXPECT_GT(checked, 8000);
+        // Out of range: day 0, month 13, 31 February, hour 24 (fields DOS can hold).
+        struct { uint16_t time, date; int y, mon, mday, h, min, s; } carry[] = {
+            {(uint16_t)(10 << 11), (uint16_t)((44 << 9) | (3 << 5) | 0), 2024, 2, 0, 10, 0, 0},
+            {(uint16_t)(10 << 11), (uint16_t)((44 << 9) | (13 << 5) | 5), 2024, 12, 5, 10, 0, 0},
+            {(uint16_t)(10 << 11), (uint16_t)((44 << 9) | (2 << 5) | 31), 2024, 1, 31, 10, 0, 0},
+            {(uint16_t)((24 << 11) | (61 << 5) | 30), (uint16_t)((44 << 9) | (6 << 5) | 1), 2024, 5, 1, 24, 61, 60},
+        };
+        for (auto& c : carry) {
+            struct tm lt = {};
+            lt.tm_year = c.y - 1900;
+            lt.tm_mon = c.mon;
+            lt.tm_mday = c.mday;
+            lt.tm_hour = c.h;
+            lt.tm_min = c.min;
+            lt.tm_sec = c.s;
+            lt.tm_isdst = -1;
+            EXPECT_EQ(dos_unpack_time(c.time, c.date), (int64_t)mktime(&lt)) << c.date;
+        }
+    }
+    if (old_tz) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }

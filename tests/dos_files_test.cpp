@@ -458,6 +458,62 @@ TEST_F(DosFiles, ReadsAndWritesGoOnFromASeek) {
     close_h(h);
 }
 
+// Writes after a seek: each goes on where the one before ended, and reads,
+// seeks from here and from the end see the bytes and the place they left.
+TEST_F(DosFiles, WritesAfterASeekGoOnWhereTheLastEnded) {
+    d.write("W.TXT", "0123456789");
+    int h = open_h("W.TXT", 2);
+    ASSERT_GE(h, 0);
+    auto seek = [&](uint8_t how, int32_t off) {
+        Regs r = handle_call(0x42, h, how, (uint16_t)((uint32_t)off >> 16), (uint16_t)off);
+        EXPECT_FALSE(r.carry());
+        return ((uint32_t)r.dx << 16) | r.ax;
+    };
+    seek(0, 2);
+    EXPECT_EQ(write_h(h, "ab"), 2);
+    EXPECT_EQ(write_h(h, "cd"), 2);
+    EXPECT_EQ(d.read("W.TXT"), "01abcd6789");
+    EXPECT_EQ(seek(1, 0), 6u);
+    EXPECT_EQ(read_h(h, 2), "67");
+    EXPECT_EQ(write_h(h, "E"), 1);
+    EXPECT_EQ(d.read("W.TXT"), "01abcd67E9");
+    EXPECT_EQ(seek(2, 0), 10u);
+    EXPECT_EQ(write_h(h, "XY"), 2);
+    EXPECT_EQ(seek(1, 0), 12u);
+    EXPECT_EQ(seek(2, -1), 11u);
+    EXPECT_EQ(write_h(h, "Z"), 1);
+    EXPECT_EQ(d.read("W.TXT"), "01abcd67E9XZ");
+    close_h(h);
+    // A file made new, written with no seek, then sought back and written.
+    h = create_h("N.TXT");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(write_h(h, "hello"), 5);
+    seek(0, 1);
+    EXPECT_EQ(write_h(h, "E"), 1);
+    EXPECT_EQ(write_h(h, "L"), 1);
+    EXPECT_EQ(seek(1, 0), 3u);
+    close_h(h);
+    EXPECT_EQ(d.read("N.TXT"), "hELlo");
+}
+
+// Made over an existing file, a file starts empty; made where none was, it
+// is new and empty; either way it is written from its start.
+TEST_F(DosFiles, CreateCutsAnExistingFileAndMakesAMissingOne) {
+    d.write("OLD.TXT", "old bytes");
+    d.write("EMPTY.TXT", "");
+    for (const char* name : {"OLD.TXT", "EMPTY.TXT", "NEW.TXT", "old.txt"}) {
+        SCOPED_TRACE(name);
+        int h = create_h(name);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(read_h(h, 4), "");
+        EXPECT_EQ(write_h(h, "ab"), 2);
+        close_h(h);
+    }
+    EXPECT_EQ(d.read("OLD.TXT"), "ab");
+    EXPECT_EQ(d.read("EMPTY.TXT"), "ab");
+    EXPECT_EQ(d.read("NEW.TXT"), "ab");
+}
+
 TEST_F(DosFiles, AFullDiskWritesWhatFits) {
     d.set_disk_free(10);
     int h = create_h("FULL.BIN");

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dos/lookup.h"
 #include "platform/crt.h"
 #include "platform/hw.h"
+#include "support/dos_call.h"
 #include "support/temp_drive.h"
 
 using namespace pc98;
@@ -267,6 +269,57 @@ TEST_F(DosStartedProgram, AHandedOverFileGoesOnWhereItWasSought) {
     EXPECT_EQ(here.ax, 10);
     dos_close(in);
     dos_close(out);
+}
+
+// A started program and the one that started it share what keeps their
+// name lookups cheap: names that either changes (and that a host program
+// changes while either runs) show at once in the other's next lookups,
+// round after round.
+TEST_F(DosStartedProgram, NamesChangedByAProgramOrItsParentShowInTheOther) {
+    dir_watch_allow(true, 0);  // this program watches D at once, however small
+    d.mkdir("D");
+    d.write("D/old.txt", "o");
+    d.write("D/keep.txt", "k");
+    auto exists = [](const char* p) {
+        DosPath x;
+        return dos_resolve(p, x) == 0 && x.exists;
+    };
+    // The child's answers go to a file: handle 1 redirected.
+    auto run_out = [&](const std::string& tail) {
+        int h = dos_create("C:\\ANSWERS.TXT");
+        EXPECT_GE(h, 0);
+        int saved = dos_dup(1);
+        dos_dup2(h, 1);
+        dos_close(h);
+        EXPECT_EQ(run(tail), 0) << tail;
+        dos_dup2(saved, 1);
+        dos_close(saved);
+        return d.read("ANSWERS.TXT");
+    };
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(exists("C:\\D\\OLD.TXT"));
+        EXPECT_FALSE(exists("C:\\D\\NEW.TXT"));
+        EXPECT_TRUE(exists("C:\\D\\KEEP.TXT"));
+        EXPECT_EQ(run_out("files +C:\\D\\NEW.TXT -C:\\D\\OLD.TXT C:\\D\\KEEP.TXT>C:\\D\\MOVED.TXT "
+                          "?C:\\D\\NEW.TXT ?C:\\D\\OLD.TXT ?C:\\D\\MOVED.TXT"),
+                  "C:\\D\\NEW.TXT yes\r\nC:\\D\\OLD.TXT no\r\nC:\\D\\MOVED.TXT yes\r\n");
+        EXPECT_TRUE(exists("C:\\D\\NEW.TXT"));
+        EXPECT_FALSE(exists("C:\\D\\OLD.TXT"));
+        EXPECT_FALSE(exists("C:\\D\\KEEP.TXT"));
+        EXPECT_TRUE(exists("C:\\D\\MOVED.TXT"));
+        // Back as it was: this program and a host program.
+        EXPECT_FALSE(testsupport::path_call(0x41, "C:\\D\\NEW.TXT").carry());
+        int h = dos_create("C:\\D\\old.txt");
+        ASSERT_GE(h, 0);
+        dos_close(h);
+        ASSERT_EQ(rename(d.host("D/MOVED.TXT").c_str(), d.host("D/keep.txt").c_str()), 0);
+        EXPECT_EQ(run_out("files ?C:\\D\\OLD.TXT ?C:\\D\\KEEP.TXT ?C:\\D\\NEW.TXT ?C:\\D\\MOVED.TXT"),
+                  "C:\\D\\OLD.TXT yes\r\nC:\\D\\KEEP.TXT yes\r\nC:\\D\\NEW.TXT no\r\nC:\\D\\MOVED.TXT no\r\n");
+        ASSERT_EQ(unlink(d.host("D/OLD.TXT").c_str()), 0);
+        d.write("D/old.txt", "o");
+    }
+    dir_watch_allow(true);
 }
 
 TEST_F(DosStartedProgram, ExecLoadsAProgramByItsDosPath) {

@@ -165,6 +165,27 @@ TEST_F(Bios, BuzzerSwitchingWakesTheFrontEnd) {
     }
 }
 
+// What a program drew is a finished frame for the front end when it polls
+// an empty keyboard, not when it makes the DOS idle call: the menu's clock
+// makes that one between reading the time and writing it, in the middle of
+// its first screen.
+TEST_F(Bios, KeyPollsFinishFramesTheIdleCallDoesNot) {
+    Machine& m = machine();
+    m.video.text[0] = 'A';
+    m.video.frame++;
+    Regs r;
+    int86(0x28, r);
+    EXPECT_NE(m.session.present_frame.load(), m.video.frame) << "the idle call";
+    uint32_t seq = m.session.display_seq.load();
+    EXPECT_EQ(poll(), 0);
+    EXPECT_EQ(m.session.present_frame.load(), m.video.frame) << "the key poll";
+    EXPECT_NE(m.session.display_seq.load(), seq) << "the front end woken";
+    m.video.text[2] = 'B';
+    m.video.frame++;
+    EXPECT_EQ(int18(0x0100).bh, 0);  // a look at the buffer
+    EXPECT_EQ(m.session.present_frame.load(), m.video.frame) << "the look";
+}
+
 // ---- CRT and graphics calls ---------------------------------------------------------------
 TEST_F(Bios, CursorAndDisplayCalls) {
     Video& v = machine().video;

@@ -346,6 +346,9 @@ TEST_F(Video, IdleWaitsHoldAProgramOnlyWhenItIsNotAtWork) {
     }
     EXPECT_LT(clock_now_us() - t0, 150000) << "twenty waits of a program drawing its first screen";
 
+    // Early in a second, so that the second still wait, which sleeps until
+    // the next second, cannot end the two at once.
+    clock_set_us((clock_now_us() / 1000000 + 1) * 1000000 + 100000);
     t0 = clock_now_us();
     machine_idle();                              // nothing drawn: the idle tick
     machine_idle();

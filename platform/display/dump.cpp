@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <png.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -50,48 +51,79 @@ void single_byte(std::string& out, uint8_t c) {
     }
 }
 
-// JIS X 0208 rows 21h-7Eh to UTF-8, converted once through iconv.
+// JIS X 0208 rows 21h-7Eh to UTF-8, converted through iconv once, a row
+// when a character of it is first asked for (a screen has a few rows'
+// characters; all of them take milliseconds); the way back is built whole
+// when first asked for.
 class JisTable {
 public:
     const std::string& get(uint8_t j1, uint8_t j2) {
-        std::call_once(once_, [this] { build(); });
-        return cell_[(j1 - 0x21) * 94 + (j2 - 0x21)];
+        int a = j1 - 0x21;
+        if (!row_done_[a].load(std::memory_order_acquire)) build_row(a);
+        return cell_[a * 94 + (j2 - 0x21)];
     }
     // The JIS code of a character (jis row << 8 | cell), 0 when none.
     uint16_t find(const std::string& u8) {
-        std::call_once(once_, [this] { build(); });
+        std::call_once(codes_once_, [this] { build_codes(); });
         auto it = code_.find(u8);
         return it == code_.end() ? 0 : it->second;
     }
+    ~JisTable() {
+        if (cd_ != (iconv_t)-1) iconv_close(cd_);
+    }
 
 private:
-    // Each code's character through iconv; the characters back to their
-    // codes, the first (lowest) code first, and the other codeset's forms of
-    // the characters Unicode has twice after them.
-    void build() {
-        cell_.assign(94 * 94, std::string("?"));
-        for (const char* from : {"EUC-JP-MS", "EUC-JP"}) {
+    static constexpr const char* CODESETS[2] = {"EUC-JP-MS", "EUC-JP"};
+
+    // The character of a code through cd into u8; false when it has none.
+    static bool convert(iconv_t cd, int a, int b, std::string& u8) {
+        char in[2] = {(char)(0xA1 + a), (char)(0xA1 + b)};
+        char buf[8];
+        char* ip = in;
+        char* op = buf;
+        size_t il = 2, ol = sizeof buf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) == (size_t)-1 || il != 0 || op == buf) return false;
+        u8.assign(buf, (size_t)(op - buf));
+        return true;
+    }
+
+    // A row's characters, from the first codeset iconv has.
+    void build_row(int a) {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (row_done_[a].load(std::memory_order_relaxed)) return;
+        if (cell_.empty()) {
+            cell_.assign(94 * 94, std::string("?"));
+            for (const char* from : CODESETS)
+                if ((cd_ = iconv_open("UTF-8", from)) != (iconv_t)-1) break;
+        }
+        std::string u8;
+        if (cd_ != (iconv_t)-1)
+            for (int b = 0; b < 94; b++)
+                if (convert(cd_, a, b, u8)) cell_[a * 94 + b] = u8;
+        row_done_[a].store(true, std::memory_order_release);
+    }
+
+    // The characters back to their codes, the first (lowest) code first,
+    // and the other codeset's forms of the characters Unicode has twice
+    // after them.
+    void build_codes() {
+        std::string u8;
+        for (const char* from : CODESETS) {
             iconv_t cd = iconv_open("UTF-8", from);
             if (cd == (iconv_t)-1) continue;
-            bool first = code_.empty();
             for (int a = 0; a < 94; a++)
-                for (int b = 0; b < 94; b++) {
-                    char in[2] = {(char)(0xA1 + a), (char)(0xA1 + b)};
-                    char buf[8];
-                    char* ip = in;
-                    char* op = buf;
-                    size_t il = 2, ol = sizeof buf;
-                    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                    if (iconv(cd, &ip, &il, &op, &ol) == (size_t)-1 || il != 0 || op == buf) continue;
-                    std::string u8(buf, op - buf);
-                    if (first) cell_[a * 94 + b] = u8;
-                    code_.emplace(u8, (uint16_t)((0x21 + a) << 8 | (0x21 + b)));
-                }
+                for (int b = 0; b < 94; b++)
+                    if (convert(cd, a, b, u8)) code_.emplace(u8, (uint16_t)((0x21 + a) << 8 | (0x21 + b)));
             iconv_close(cd);
         }
     }
-    std::once_flag once_;
+
+    std::mutex mu_;
+    iconv_t cd_ = (iconv_t)-1;
+    std::atomic<bool> row_done_[94] = {};
     std::vector<std::string> cell_;
+    std::once_flag codes_once_;
     std::unordered_map<std::string, uint16_t> code_;
 };
 JisTable jis_table;

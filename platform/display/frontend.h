@@ -28,6 +28,19 @@ void render_graphics(const Machine& m, uint8_t* rgb, int y0 = 0, int y1 = SCREEN
 // nothing when the text display is off.
 void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor, int lines = SCREEN_H,
                        int row0 = 0, int row1 = 30);
+// The same layers as colour numbers, a byte a pixel (SCREEN_W a line), for
+// front ends that look at which colours a block of pixels holds: the
+// graphics' colour numbers 0-15 (the pointer's included), PIXEL_BLANK while
+// the graphics display is off, and the text's set pixels (without the
+// cursor) as PIXEL_TEXT + the digital colour (1 blue, 2 red, 4 green). With
+// `cols` (80 flags a text row, from row0) only the cells flagged are drawn.
+// render_number_colours gives each number's colour as 0xRRGGBB, as
+// render_graphics and render_text_layer draw it.
+enum { PIXEL_TEXT = 16, PIXEL_BLANK = 24, PIXEL_NUMBERS = 25 };
+void render_graphics_numbers(const Machine& m, uint8_t* px, int y0 = 0, int y1 = SCREEN_H);
+void render_text_numbers(const Machine& m, uint8_t* px, int64_t now_us, int lines = SCREEN_H, int row0 = 0,
+                         int row1 = 30, const uint8_t* cols = nullptr);
+void render_number_colours(const Machine& m, uint32_t rgb[PIXEL_NUMBERS]);
 // What the picture is made of: the page shown, the text, palettes, modes,
 // the cursor, the pointer and the glyphs remembered on the page. True when
 // it equals `copy` (kept by the caller from its last call), which it then

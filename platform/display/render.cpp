@@ -52,11 +52,104 @@ void palette_rgb(const Video& v, Rgb pal[16]) {
     for (int i = 8; i < 16; i++) pal[i] = pal[i - 8];
 }
 
-inline void put(uint8_t* p, Rgb c) { p[0] = c.r; p[1] = c.g; p[2] = c.b; }
+// Where the layers are drawn: the picture in 24-bit colour, or as colour
+// numbers (a byte a pixel: the graphics' numbers, PIXEL_TEXT + the text's
+// digital colour, PIXEL_BLANK where no graphics show). The drawing is the
+// same for both, so the two pictures always agree pixel for pixel.
+struct RgbOut {
+    uint8_t* px;
+    Rgb pal[16];
+    Rgb text_rgb[8];
+    RgbOut(uint8_t* p) : px(p) {
+        for (int grb = 0; grb < 8; grb++) text_rgb[grb] = digital_rgb(grb);
+    }
+    void gfx(size_t i, int c) { put(i, pal[c & 15]); }
+    // the set bits of a text line's eight pixels from i (pixel 0 bit 7)
+    void text8(size_t i, uint8_t bits, int grb) {
+        const Rgb k = text_rgb[grb];
+        uint8_t* p = px + i * 3;
+        for (int b = 0; b < 8; b++, p += 3)
+            if (bits & (0x80 >> b)) p[0] = k.r, p[1] = k.g, p[2] = k.b;
+    }
+    void blank(size_t i, size_t n) { memset(px + i * 3, 0, n * 3); }
+    void put(size_t i, Rgb c) {
+        uint8_t* p = px + i * 3;
+        p[0] = c.r, p[1] = c.g, p[2] = c.b;
+    }
+};
 
-void draw_graphics(const Video& v, const Rgb pal[16], uint8_t* rgb, int y0 = 0, int y1 = SCREEN_H) {
+struct NumberOut {
+    uint8_t* px;
+    void gfx(size_t i, int c) { px[i] = (uint8_t)(c & 15); }
+    void text8(size_t i, uint8_t bits, int grb) {
+        uint8_t* p = px + i;
+        for (int b = 0; b < 8; b++)
+            if (bits & (0x80 >> b)) p[b] = (uint8_t)(PIXEL_TEXT + grb);
+    }
+    void blank(size_t i, size_t n) { memset(px + i, PIXEL_BLANK, n); }
+};
+
+// Each plane byte spread into eight bytes, pixel 0 (bit 7) in the first:
+// the four planes' entries shifted by their colour bit give the colour
+// numbers of a byte position, eight bytes in one store.
+struct Spread8 {
+    uint64_t t[256];
+    Spread8() {
+        for (int b = 0; b < 256; b++) {
+            uint8_t px[8];
+            for (int i = 0; i < 8; i++) px[i] = (b & (0x80 >> i)) ? 1 : 0;
+            memcpy(&t[b], px, 8);
+        }
+    }
+};
+const Spread8 spread8;
+
+template <class Out>
+void draw_graphics(const Video& v, Out& out, int y0, int y1);
+
+template <>
+void draw_graphics(const Video& v, NumberOut& out, int y0, int y1) {
     if (!v.graphics_on) {
-        memset(rgb + (size_t)y0 * SCREEN_W * 3, 0, (size_t)SCREEN_W * (y1 - y0) * 3);
+        out.blank((size_t)y0 * SCREEN_W, (size_t)SCREEN_W * (y1 - y0));
+        return;
+    }
+    const auto& page = v.planes[v.page_show & 1];
+    const uint64_t imask = v.mode16 ? 0x0F0F0F0F0F0F0F0Full : 0x0707070707070707ull;
+    for (int off = y0 * (SCREEN_W / 8); off < SCREEN_W / 8 * y1; off++) {
+        uint64_t c = (spread8.t[page[PLANE_BLUE][off]] | spread8.t[page[PLANE_RED][off]] << 1 |
+                      spread8.t[page[PLANE_GREEN][off]] << 2 | spread8.t[page[PLANE_INTENSITY][off]] << 3) & imask;
+        memcpy(out.px + (size_t)off * 8, &c, 8);
+    }
+}
+
+template <>
+void draw_graphics(const Video& v, RgbOut& out, int y0, int y1) {
+    if (!v.graphics_on) {
+        out.blank((size_t)y0 * SCREEN_W, (size_t)SCREEN_W * (y1 - y0));
+        return;
+    }
+    const auto& page = v.planes[v.page_show & 1];
+    const uint32_t imask = v.mode16 ? 0xFFFFFFFFu : 0x77777777u;
+    // (in locals: the stores of bytes could be to anything the compiler
+    // cannot see is elsewhere)
+    uint8_t* const base = out.px;
+    Rgb pal[16];
+    memcpy(pal, out.pal, sizeof pal);
+    for (int off = y0 * (SCREEN_W / 8); off < SCREEN_W / 8 * y1; off++) {
+        uint32_t c = (spread.t[page[PLANE_BLUE][off]] | spread.t[page[PLANE_RED][off]] << 1 |
+                      spread.t[page[PLANE_GREEN][off]] << 2 | spread.t[page[PLANE_INTENSITY][off]] << 3) & imask;
+        uint8_t* p = base + (size_t)off * 8 * 3;
+        for (int i = 0; i < 8; i++, c >>= 4, p += 3) {
+            const Rgb k = pal[c & 15];
+            p[0] = k.r, p[1] = k.g, p[2] = k.b;
+        }
+    }
+}
+
+template <class Out>
+void draw_graphics(const Video& v, Out& out, int y0, int y1) {
+    if (!v.graphics_on) {
+        out.blank((size_t)y0 * SCREEN_W, (size_t)SCREEN_W * (y1 - y0));
         return;
     }
     const auto& page = v.planes[v.page_show & 1];
@@ -64,23 +157,24 @@ void draw_graphics(const Video& v, const Rgb pal[16], uint8_t* rgb, int y0 = 0, 
     for (int off = y0 * (SCREEN_W / 8); off < SCREEN_W / 8 * y1; off++) {
         uint32_t c = (spread.t[page[PLANE_BLUE][off]] | spread.t[page[PLANE_RED][off]] << 1 |
                       spread.t[page[PLANE_GREEN][off]] << 2 | spread.t[page[PLANE_INTENSITY][off]] << 3) & imask;
-        uint8_t* p = rgb + (size_t)off * 8 * 3;
-        for (int i = 0; i < 8; i++, c >>= 4, p += 3) put(p, pal[c & 15]);
+        size_t i = (size_t)off * 8;
+        for (int k = 0; k < 8; k++, c >>= 4) out.gfx(i + k, (int)(c & 15));
     }
 }
 
-void draw_pointer(const Pointer& pt, const Rgb pal[16], uint8_t* rgb, int ya = 0, int yb = SCREEN_H) {
+template <class Out>
+void draw_pointer(const Pointer& pt, Out& out, int ya, int yb) {
     if (pt.show < 0) return;
     int x0 = pt.x - pt.hot_x, y0 = pt.y - pt.hot_y;
     for (int layer = 0; layer < 2; layer++) {
-        Rgb c = pal[(layer ? pt.colour2 : pt.colour1) & 15];
+        int c = (layer ? pt.colour2 : pt.colour1) & 15;
         for (int r = 0; r < 16; r++) {
             int y = y0 + r;
             if (y < ya || y >= yb) continue;
             uint16_t bits = pt.pattern[layer * 16 + r];
             for (int i = 0; i < 16; i++) {
                 int x = x0 + i;
-                if ((bits & (0x8000 >> i)) && x >= 0 && x < SCREEN_W) put(rgb + ((size_t)y * SCREEN_W + x) * 3, c);
+                if ((bits & (0x8000 >> i)) && x >= 0 && x < SCREEN_W) out.gfx((size_t)y * SCREEN_W + x, c);
             }
         }
     }
@@ -105,7 +199,11 @@ Glyph cell_glyph(uint8_t lo, uint8_t hi, bool* full_left) {
 
 int row_lines(const Video& v) { return v.tgdc.lines_per_row ? v.tgdc.lines_per_row : 16; }
 
-void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor, int height, int row0 = 0, int row1 = 30) {
+// The text rows row0..row1-1; with `cols` (80 flags a row, from row0) only
+// the cells flagged.
+template <class Out>
+void draw_text(const Video& v, Out& out, int64_t now_us, bool with_cursor, int height, int row0, int row1,
+               const uint8_t* cols = nullptr) {
     const int rows = v.rows ? v.rows : 25;
     const int lh = row_lines(v);
     const int glyph_lines = lh < 16 ? lh : 16;
@@ -138,6 +236,7 @@ void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor, i
                     have_pending = true;
                 }
             }
+            if (cols && !cols[(row - row0) * 80 + col]) continue;
             bool is_cursor = cell == cursor_cell;
             if (!(attr & 1) && !is_cursor) continue;              // secret
             if ((attr & 2) && !blink_on && !is_cursor) continue;   // blinking, off phase
@@ -145,7 +244,7 @@ void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor, i
             bool reverse = attr & 4;
             if (shown && !reverse && !(attr & 0x18) && !is_cursor && lo == 0x20 && hi == 0) continue;
             // attribute bits 5 blue, 6 red, 7 green
-            Rgb c = digital_rgb((attr & 0x20 ? 1 : 0) | (attr & 0x40 ? 2 : 0) | (attr & 0x80 ? 4 : 0));
+            int c = (attr & 0x20 ? 1 : 0) | (attr & 0x40 ? 2 : 0) | (attr & 0x80 ? 4 : 0);
             for (int line = 0; line < h; line++) {
                 uint8_t bits = 0;
                 if (shown) {
@@ -159,9 +258,7 @@ void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor, i
                 }
                 if (is_cursor && line >= v.tgdc.cursor_top && line <= v.tgdc.cursor_bottom) bits = (uint8_t)~bits;
                 if (!bits) continue;
-                uint8_t* p = rgb + ((size_t)(y0 + line) * SCREEN_W + col * 8) * 3;
-                for (int i = 0; i < 8; i++, p += 3)
-                    if (bits & (0x80 >> i)) put(p, c);
+                out.text8((size_t)(y0 + line) * SCREEN_W + col * 8, bits, c);
             }
         }
     }
@@ -171,12 +268,12 @@ void draw_text(const Video& v, uint8_t* rgb, int64_t now_us, bool with_cursor, i
 
 void render_graphics(const Machine& m, uint8_t* rgb, int y0, int y1) {
     const Video& v = m.video;
-    Rgb pal[16];
-    palette_rgb(v, pal);
     y0 = std::max(0, y0), y1 = std::min(SCREEN_H, y1);
     if (y0 >= y1) return;
-    draw_graphics(v, pal, rgb, y0, y1);
-    if (v.graphics_on) draw_pointer(m.input.pointer, pal, rgb, y0, y1);
+    RgbOut out(rgb);
+    palette_rgb(v, out.pal);
+    draw_graphics(v, out, y0, y1);
+    if (v.graphics_on) draw_pointer(m.input.pointer, out, y0, y1);
 }
 
 int screen_height(const Machine& m) {
@@ -186,7 +283,31 @@ int screen_height(const Machine& m) {
 }
 
 void render_text_layer(const Machine& m, uint8_t* rgb, int64_t now_us, bool with_cursor, int lines, int row0, int row1) {
-    if (m.video.text_on) draw_text(m.video, rgb, now_us, with_cursor, lines, row0, row1);
+    RgbOut out(rgb);
+    if (m.video.text_on) draw_text(m.video, out, now_us, with_cursor, lines, row0, row1);
+}
+
+void render_graphics_numbers(const Machine& m, uint8_t* px, int y0, int y1) {
+    const Video& v = m.video;
+    y0 = std::max(0, y0), y1 = std::min(SCREEN_H, y1);
+    if (y0 >= y1) return;
+    NumberOut out{px};
+    draw_graphics(v, out, y0, y1);
+    if (v.graphics_on) draw_pointer(m.input.pointer, out, y0, y1);
+}
+
+void render_text_numbers(const Machine& m, uint8_t* px, int64_t now_us, int lines, int row0, int row1, const uint8_t* cols) {
+    NumberOut out{px};
+    if (m.video.text_on) draw_text(m.video, out, now_us, false, lines, row0, row1, cols);
+}
+
+void render_number_colours(const Machine& m, uint32_t rgb[PIXEL_NUMBERS]) {
+    Rgb pal[16];
+    palette_rgb(m.video, pal);
+    auto pack = [](Rgb c) { return (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b; };
+    for (int i = 0; i < 16; i++) rgb[i] = pack(pal[i]);
+    for (int grb = 0; grb < 8; grb++) rgb[PIXEL_TEXT + grb] = pack(digital_rgb(grb));
+    rgb[PIXEL_BLANK] = 0;
 }
 
 void render_frame(const Machine& m, uint8_t* rgb, int64_t now_us) {

@@ -129,10 +129,13 @@ public:
                 if (pf != presented_) {
                     presented_ = pf;
                     presented_at_ = now;
-                    if (term_.active() && update(m, now, true)) active_at_ = now;
+                    // (drawing again already: shown once it rests)
+                    if (term_.active() && m.video.frame != pf) unshown(now);
+                    else if (term_.active() && update(m, now, true)) active_at_ = now;
                 }
                 // the buzzer switched (it wakes the loop): the bell now
                 if (buzzer_known_ && m.input.buzzer_count != buzzer_seen_ && term_.active()) update(m, now, false);
+                if (unshown_) next_tick = std::min(next_tick, unshown_at_);
             }
             // A program that polls the keyboard or finishes frames shows its
             // frames itself.
@@ -142,10 +145,14 @@ public:
                 next_shot_check = now + 200000;
                 take_shot(m, shot_path, now);
             }
-            if (now >= next_tick) {
+            if (now >= next_tick && term_.active() && (unshown_ || now - presented_at_ >= OWN_FRAMES_US) &&
+                drawing(m, now)) {
+                next_tick = now + DRAWING_LOOK_US;  // a look again soon
+            } else if (now >= next_tick) {
                 // "Active" means the picture really changed: a program that
                 // rewrites the same pixels keeps the slower rate.
-                if (term_.active() && update(m, now, false)) active_at_ = now;
+                if (term_.active() && update(m, now, unshown_)) active_at_ = now;
+                drawing_since_ = 0;
                 // While the program shows its frames itself, the tick is for
                 // what changes on its own (blinking cells, a program that
                 // stops waiting): once a second, and at the blink phase's
@@ -158,6 +165,7 @@ public:
                     period = std::min<int64_t>(period, (t / 533333 + 1) * 533333 - t + 1000);
                 }
                 next_tick = now + period;
+                if (unshown_) next_tick = std::min(next_tick, unshown_at_);
             }
         }
         if (term_.active()) leave();
@@ -165,6 +173,32 @@ public:
     }
 
 private:
+    // The tick shows what changed without the program's frames; but a
+    // program in the middle of drawing (its first screen, before it waits
+    // for a key) is not shown half-drawn: while the picture changed in the
+    // last few milliseconds, the tick waits for it to rest, for a while at
+    // most (a program that draws all the time is shown all the same).
+    static constexpr int64_t DRAWING_LOOK_US = 2000, DRAWING_MAX_US = 100000;
+    // How long after the program's last frame the tick leaves its frames to it.
+    static constexpr int64_t OWN_FRAMES_US = 500000;
+    bool drawing(const Machine& m, int64_t now) {
+        uint32_t f = m.video.frame;
+        if (f != drawn_frame_) {
+            drawn_frame_ = f;
+            drawn_at_ = now;
+            if (!drawing_since_) drawing_since_ = now;
+        }
+        return drawing_since_ && now - drawn_at_ < DRAWING_LOOK_US && now - drawing_since_ < DRAWING_MAX_US;
+    }
+
+    // A frame the program finished that was not shown, because it drew on
+    // before it was composed: shown once the picture rests.
+    void unshown(int64_t now) {
+        if (!unshown_) unshown_since_ = now;
+        unshown_ = true;
+        unshown_at_ = now + DRAWING_LOOK_US;
+    }
+
     // For test drivers: when SHOT.req appears, the terminal is brought up
     // to date and the machine's picture of that moment saved to SHOT.
     void take_shot(Machine& m, const std::string& path, int64_t now) {
@@ -462,12 +496,12 @@ private:
         Key key{v.frame, m.input.pointer.x, m.input.pointer.y, m.input.pointer.show, blinking && blink_phase_on(now),
                 rows, v.cursor_offset, v.cursor_shown};
         bool fresh = !have_key_ || resized;
-        bool full_check = now_mono - last_compose_ > 1000000;
+        bool full_check = now_mono - last_compose_ > 1000000 || unshown_;
         if (!fresh && key == last_key_ && !full_check) {
             flush();
             return false;
         }
-        if (!demand && !fresh && now_mono - presented_at_ < 500000 && key.blink == last_key_.blink) {
+        if (!demand && !fresh && now_mono - presented_at_ < OWN_FRAMES_US && key.blink == last_key_.blink) {
             // the program shows its frames when it has finished them
             flush();
             return false;
@@ -486,6 +520,15 @@ private:
         have_key_ = true;
         last_compose_ = now_mono;
         picture_->compose(m, now, cells_);
+        if (v.frame != key.frame && (!unshown_ || now_mono - unshown_since_ < DRAWING_MAX_US)) {
+            // The program drew while the cells were composed: they may show
+            // its picture half-drawn. The terminal keeps the last whole one
+            // until the picture rests (the cells composed again then).
+            unshown(now_mono);
+            flush();
+            return false;
+        }
+        unshown_ = false;
         writer_->set_palette(picture_->palette());
         size_t at = out_.size();
         bool cleared = writer_->will_clear(picture_->cols(), picture_->rows());
@@ -558,6 +601,10 @@ private:
     uint32_t polls_ = 0;           // empty key polls seen
     int64_t waits_at_ = -10000000;  // when a program last polled the keyboard
     bool blinking_ = false;        // a cell blinks
+    bool unshown_ = false;         // a frame waits to be shown (see unshown)
+    int64_t unshown_since_ = 0, unshown_at_ = 0;
+    uint32_t drawn_frame_ = 0;     // the picture's frame counter as the tick last saw it
+    int64_t drawn_at_ = 0, drawing_since_ = 0;  // when it moved, and since when the tick waits
 
     // keyboard state
     std::deque<Pending> pending_;

@@ -29,6 +29,15 @@ int nearest(uint32_t rgb, const uint32_t* table, int n) {
     return best;
 }
 
+// A number in decimal.
+void put_num(std::string& out, unsigned v) {
+    char buf[10];
+    int n = 0;
+    do buf[n++] = (char)('0' + v % 10), v /= 10;
+    while (v);
+    while (n) out += buf[--n];
+}
+
 }  // namespace
 
 void ScreenWriter::set_palette(const uint32_t rgb[16]) {
@@ -119,21 +128,29 @@ void ScreenWriter::invalidate() {
 }
 
 void ScreenWriter::colour(bool fg, uint32_t rgb, std::string& out) {
-    char buf[24];
+    if (out.back() != '[') out += ';';
     if (rgb == COLOUR_DEFAULT) {
-        snprintf(buf, sizeof buf, "%d", fg ? 39 : 49);
+        out += fg ? "39" : "49";
     } else if (colours_ >= (1 << 24)) {
-        snprintf(buf, sizeof buf, "%d;2;%u;%u;%u", fg ? 38 : 48, rgb >> 16, rgb >> 8 & 255, rgb & 255);
+        out += fg ? "38;2;" : "48;2;";
+        put_num(out, rgb >> 16);
+        out += ';';
+        put_num(out, rgb >> 8 & 255);
+        out += ';';
+        put_num(out, rgb & 255);
     } else if (colours_ >= 256) {
-        snprintf(buf, sizeof buf, "%d;5;%d", fg ? 38 : 48, index256(rgb));
+        // a picture has few colours: the last ones looked up are kept
+        uint32_t key = rgb | 1u << 31;
+        CacheEntry& e = cache_[(rgb * 2654435761u) >> 27];
+        if (e.rgb != key) e.rgb = key, e.index = (uint8_t)index256(rgb);
+        out += fg ? "38;5;" : "48;5;";
+        put_num(out, e.index);
     } else if (colours_ >= 16) {
         int i = index16(rgb);
-        snprintf(buf, sizeof buf, "%d", i < 8 ? (fg ? 30 : 40) + i : (fg ? 90 : 100) + i - 8);
+        put_num(out, (unsigned)(i < 8 ? (fg ? 30 : 40) + i : (fg ? 90 : 100) + i - 8));
     } else {
-        snprintf(buf, sizeof buf, "%d", (fg ? 30 : 40) + index8(rgb));
+        put_num(out, (unsigned)((fg ? 30 : 40) + index8(rgb)));
     }
-    if (out.back() != '[') out += ';';
-    out += buf;
 }
 
 void ScreenWriter::sgr(const TCell& t, std::string& out) {
@@ -168,10 +185,13 @@ void ScreenWriter::sgr(const TCell& t, std::string& out) {
 
 void ScreenWriter::move_to(int row, int col, std::string& out) {
     if (row == cur_row_ && col == cur_col_) return;
-    char buf[32];
-    if (row == cur_row_) snprintf(buf, sizeof buf, "\x1b[%dG", col + 1);
-    else snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
-    out += buf;
+    out += "\x1b[";
+    if (row != cur_row_) {
+        put_num(out, (unsigned)row + 1);
+        out += ';';
+    }
+    put_num(out, (unsigned)col + 1);
+    out += row == cur_row_ ? 'G' : 'H';
     cur_row_ = row;
     cur_col_ = col;
 }

@@ -83,6 +83,11 @@ private:
     uint32_t pal_rgb_[16] = {};
     int8_t pal_idx_[16] = {};
     bool pal_set_ = false;
+    struct CacheEntry {
+        uint32_t rgb = 0;  // with bit 31 set once used
+        uint8_t index = 0;
+    };
+    CacheEntry cache_[32];  // 256-colour numbers of colours seen
 };
 
 }  // namespace pc98

@@ -117,17 +117,23 @@ uint32_t first_cp(const std::string& s) {
     return 0;
 }
 
-void utf8_put(std::string& s, uint32_t cp) {
+// The UTF-8 of a code point into s (room for 4): its length.
+size_t utf8_put(char* s, uint32_t cp) {
     if (cp < 0x80) {
-        s += (char)cp;
-    } else if (cp < 0x800) {
-        s += (char)(0xC0 | cp >> 6), s += (char)(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += (char)(0xE0 | cp >> 12), s += (char)(0x80 | (cp >> 6 & 0x3F)), s += (char)(0x80 | (cp & 0x3F));
-    } else {
-        s += (char)(0xF0 | cp >> 18), s += (char)(0x80 | (cp >> 12 & 0x3F)), s += (char)(0x80 | (cp >> 6 & 0x3F));
-        s += (char)(0x80 | (cp & 0x3F));
+        s[0] = (char)cp;
+        return 1;
     }
+    if (cp < 0x800) {
+        s[0] = (char)(0xC0 | cp >> 6), s[1] = (char)(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        s[0] = (char)(0xE0 | cp >> 12), s[1] = (char)(0x80 | (cp >> 6 & 0x3F)), s[2] = (char)(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    s[0] = (char)(0xF0 | cp >> 18), s[1] = (char)(0x80 | (cp >> 12 & 0x3F)), s[2] = (char)(0x80 | (cp >> 6 & 0x3F));
+    s[3] = (char)(0x80 | (cp & 0x3F));
+    return 4;
 }
 
 // The block character of a pattern of lit sub-blocks.
@@ -145,8 +151,6 @@ uint32_t block_cp(int kind, unsigned bits) {
     if (bits == 42) return 0x2590;
     return 0x1FB00 + bits - 1 - (bits > 21) - (bits > 42);
 }
-
-inline uint32_t rgb_at(const uint8_t* p) { return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]; }
 
 int distance(uint32_t a, uint32_t b) {
     int dr = (int)(a >> 16) - (int)(b >> 16);
@@ -195,29 +199,74 @@ void TtyPicture::pixel_of(int col, int row, int& x, int& y) const {
 
 // ---- composing ---------------------------------------------------------------------------
 
-// The colour most pixels of the area have (leaving out `skip` when asked and
-// another colour is there).
-uint32_t TtyPicture::dominant(const uint8_t* px, int x0, int y0, int w, int h, uint32_t skip, bool use_skip) const {
-    uint32_t col[8];
-    int cnt[8], n = 0;
-    for (int y = y0; y < y0 + h && y < ph_; y++)
-        for (int x = x0; x < x0 + w && x < SCREEN_W; x++) {
-            uint32_t c = rgb_at(px + ((size_t)y * SCREEN_W + x) * 3);
-            int i = 0;
-            while (i < n && col[i] != c) i++;
-            if (i == n) {
-                if (n == 8) continue;
-                col[n] = c, cnt[n] = 0, n++;
-            }
-            cnt[i]++;
-        }
+// The colour most pixels of the graphics in the area have (leaving out
+// `skip` when asked and another colour is there). Colours are told apart
+// by their RGB: colour numbers that show the same colour count as one (the
+// first of them stands for it), in the order they first appear; only the
+// first eight found take part.
+uint32_t TtyPicture::dominant(int x0, int y0, int w, int h, uint32_t skip, bool use_skip) const {
+    const int ye = std::min(y0 + h, ph_), xe = std::min(x0 + w, SCREEN_W);
+    if (ye <= y0 || xe <= x0) return 0;
+    if (one_number(gnum_.data(), x0, y0, xe - x0, ye - y0)) return colour_[gnum_[(size_t)y0 * SCREEN_W + x0]];
+    int raw[2][PIXEL_NUMBERS] = {};  // (two counts, for the even and odd pixels, go faster)
+    for (int y = y0; y < ye; y++) {
+        const uint8_t* row = &gnum_[(size_t)y * SCREEN_W];
+        int x = x0;
+        for (; x + 1 < xe; x += 2) raw[0][row[x]]++, raw[1][row[x + 1]]++;
+        if (x < xe) raw[0][row[x]]++;
+    }
+    int cnt[PIXEL_NUMBERS] = {};
+    uint32_t present = 0;
+    for (int i = 0; i < PIXEL_NUMBERS; i++)
+        if (raw[0][i] + raw[1][i]) cnt[canon_[i]] += raw[0][i] + raw[1][i], present |= 1u << canon_[i];
+    uint8_t order[8];
+    int n = first_seen(gnum_.data(), x0, y0, xe - x0, ye - y0, present, 8, order);
     int best = -1;
     for (int i = 0; i < n; i++) {
-        if (use_skip && col[i] == skip) continue;
-        if (best < 0 || cnt[i] > cnt[best]) best = i;
+        if (use_skip && colour_[order[i]] == skip) continue;
+        if (best < 0 || cnt[order[i]] > cnt[order[best]]) best = i;
     }
-    if (best < 0) return n ? col[0] : 0;
-    return col[best];
+    if (best < 0) return colour_[order[0]];
+    return colour_[order[best]];
+}
+
+// True when every pixel of the area has the same colour number.
+bool TtyPicture::one_number(const uint8_t* px, int x0, int y0, int w, int h) {
+    const uint8_t* p = &px[(size_t)y0 * SCREEN_W + x0];
+    const uint8_t c0 = p[0];
+    if (w == 8 || w == 16) {
+        uint64_t all = 0x0101010101010101ull * c0, a;
+        for (int y = 0; y < h; y++, p += SCREEN_W)
+            for (int x = 0; x < w; x += 8) {
+                memcpy(&a, p + x, 8);
+                if (a != all) return false;
+            }
+        return true;
+    }
+    for (int y = 0; y < h; y++, p += SCREEN_W)
+        for (int x = 0; x < w; x++)
+            if (p[x] != c0) return false;
+    return true;
+}
+
+// The colours (first colour numbers of their RGB) of the area in the order
+// they first appear, row by row: the first `limit` of those in `present`.
+int TtyPicture::first_seen(const uint8_t* px, int x0, int y0, int w, int h, uint32_t present, int limit,
+                           uint8_t* order) const {
+    const int want = std::min(__builtin_popcount(present), limit);
+    int n = 0;
+    uint32_t seen = 0;
+    for (int y = y0; y < y0 + h && n < want; y++) {
+        const uint8_t* row = &px[(size_t)y * SCREEN_W + x0];
+        for (int x = 0; x < w; x++) {
+            const int c = canon_[row[x]];
+            if (seen >> c & 1) continue;
+            seen |= 1u << c;
+            order[n++] = (uint8_t)c;
+            if (n == want) break;
+        }
+    }
+    return n;
 }
 
 // The best fit of one terminal cell's pixels (x0..x1, y0..y1) by a block
@@ -229,64 +278,83 @@ void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) const {
         t.fg = t.bg = 0;
         return;
     }
-    int sw = blocks_ == BLOCKS_QUADRANT || blocks_ == BLOCKS_SEXTANT ? 2 : 1;
-    int sh = blocks_ == BLOCKS_SEXTANT ? 3 : blocks_ == BLOCKS_NONE ? 1 : 2;
-    // the colours of the cell and their pixel counts
-    uint32_t col[16];
-    int cnt[16], n = 0;
-    // each sub-block's pixel count
-    int sn[6] = {};
-    for (int y = y0; y < y1; y++) {
-        int sy = (y - y0) * sh / (y1 - y0);
-        const uint8_t* row = &pic_[(size_t)y * SCREEN_W * 3];
-        for (int x = x0; x < x1; x++) {
-            uint32_t c = rgb_at(row + x * 3);
-            int sx = (x - x0) * sw / (x1 - x0);
-            int k = sy * sw + sx;
-            sn[k]++;
-            int i = 0;
-            while (i < n && col[i] != c) i++;
-            if (i == n) {
-                if (n == 16) continue;
-                col[n] = c, cnt[n] = 0, n++;
-            }
-            cnt[i]++;
-        }
+    const int sw = blocks_ == BLOCKS_QUADRANT || blocks_ == BLOCKS_SEXTANT ? 2 : 1;
+    const int sh = blocks_ == BLOCKS_SEXTANT ? 3 : blocks_ == BLOCKS_NONE ? 1 : 2;
+    const int w = x1 - x0, h = y1 - y0;
+    // One colour number all over (most cells of a picture): a blank in it.
+    if (one_number(pnum_.data(), x0, y0, w, h)) {
+        t.set(" ", 1);
+        t.fg = 0;
+        t.bg = colour_[pnum_[(size_t)y0 * SCREEN_W + x0]];
+        return;
     }
+    // Each sub-block's pixels of each colour number, each colour's pixels
+    // (colour numbers of the same RGB together), and the colours in the
+    // order they first appear (only the first 16 take part in the pair).
+    uint16_t hist[6][PIXEL_NUMBERS];
+    const int subs = sw * sh;
+    memset(hist, 0, sizeof hist[0] * subs);
+    uint8_t sx[8];
+    int colsof[2] = {}, rowsof[3] = {};
+    for (int x = 0; x < w; x++) sx[x] = (uint8_t)(x * sw / w), colsof[sx[x]]++;
+    uint32_t numbers = 0;  // the colour numbers met
+    for (int y = 0; y < h; y++) {
+        const int sy = y * sh / h;
+        rowsof[sy]++;
+        const uint8_t* row = &pnum_[(size_t)(y0 + y) * SCREEN_W + x0];
+        uint16_t(*hs)[PIXEL_NUMBERS] = &hist[sy * sw];
+        for (int x = 0; x < w; x++) hs[sx[x]][row[x]]++, numbers |= 1u << row[x];
+    }
+    // merged: the counts of the colours' first numbers
+    uint32_t present = 0;
+    for (uint32_t m = numbers; m; m &= m - 1) {
+        const int i = __builtin_ctz(m), c = canon_[i];
+        present |= 1u << c;
+        if (c != i)
+            for (int k = 0; k < subs; k++) hist[k][c] += hist[k][i], hist[k][i] = 0;
+    }
+    int cnt[PIXEL_NUMBERS] = {};
+    for (uint32_t m = present; m; m &= m - 1) {
+        const int c = __builtin_ctz(m);
+        for (int k = 0; k < subs; k++) cnt[c] += hist[k][c];
+    }
+    uint8_t order[PIXEL_NUMBERS];
+    const int n = first_seen(pnum_.data(), x0, y0, w, h, present, PIXEL_NUMBERS, order);
+    const int listed = std::min(n, 16);
     // The pair: the colour most pixels have (the ground), and the one that
     // stands out most from it by its pixels and its difference (the ink: a
     // clock's hand, a line). Pixels nearer the ink than the ground count as
     // ink.
     int g = 0;
-    for (int i = 1; i < n; i++)
-        if (cnt[i] > cnt[g]) g = i;
-    uint32_t ground = col[g], ink = ground;
+    for (int i = 1; i < listed; i++)
+        if (cnt[order[i]] > cnt[order[g]]) g = i;
+    const uint32_t ground = colour_[order[g]];
+    uint32_t ink = ground;
+    int inkc = order[g];
     int64_t best = 0;
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < listed; i++) {
         if (i == g) continue;
-        int64_t w = (int64_t)cnt[i] * distance(col[i], ground);
-        if (w > best) best = w, ink = col[i];
+        int64_t wt = (int64_t)cnt[order[i]] * distance(colour_[order[i]], ground);
+        if (wt > best) best = wt, ink = colour_[order[i]], inkc = order[i];
     }
-    const int subs = sw * sh;
     unsigned bits = 0;
     if (ink != ground && blocks_ != BLOCKS_NONE) {
         int near[6] = {};
-        for (int y = y0; y < y1; y++) {
-            int sy = (y - y0) * sh / (y1 - y0);
-            const uint8_t* row = &pic_[(size_t)y * SCREEN_W * 3];
-            for (int x = x0; x < x1; x++) {
-                uint32_t c = rgb_at(row + x * 3);
-                if (c != ink && (c == ground || distance(c, ink) >= distance(c, ground))) continue;
-                near[sy * sw + (x - x0) * sw / (x1 - x0)]++;
-            }
+        for (int i = 0; i < n; i++) {  // every colour, listed or not
+            const int c = order[i];
+            const uint32_t rgb = colour_[c];
+            if (c != inkc && (c == order[g] || distance(rgb, ink) >= distance(rgb, ground))) continue;
+            for (int k = 0; k < subs; k++) near[k] += hist[k][c];
         }
         // Sparse ink (lines) lights every sub-block it touches; ink that
         // covers much of the cell lights the sub-blocks it mostly fills.
-        int inked = 0, total = 0;
-        for (int k = 0; k < subs; k++) inked += near[k], total += sn[k];
-        bool sparse = inked * 100 < total * 35;
-        for (int k = 0; k < subs; k++)
-            if (sn[k] && near[k] && (sparse ? near[k] * 16 >= sn[k] : near[k] * 2 >= sn[k])) bits |= 1u << k;
+        int inked = 0;
+        for (int k = 0; k < subs; k++) inked += near[k];
+        bool sparse = inked * 100 < w * h * 35;
+        for (int k = 0; k < subs; k++) {
+            const int sn = rowsof[k / sw] * colsof[k % sw];
+            if (sn && near[k] && (sparse ? near[k] * 16 >= sn : near[k] * 2 >= sn)) bits |= 1u << k;
+        }
     }
     uint32_t fa = ink, fb = ground;
     unsigned all = (1u << subs) - 1;
@@ -302,9 +370,9 @@ void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) const {
         t.bg = fb;
         return;
     }
-    std::string s;
-    utf8_put(s, block_cp(blocks_, bits));
-    t.set(s.data(), s.size());
+    char u8[4];
+    size_t len = utf8_put(u8, block_cp(blocks_, bits));
+    t.set(u8, len);
     t.fg = fa;
     t.bg = fb;
 }
@@ -358,7 +426,7 @@ void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TC
         if (s.empty()) s = " ";
         if (!cs_.encode(s, width, enc)) enc = width == 2 ? "??" : "?", unsure = false;
         uint32_t tc = (attr & 0x40 ? 0xFF0000u : 0) | (attr & 0x80 ? 0x00FF00u : 0) | (attr & 0x20 ? 0x0000FFu : 0);
-        uint32_t gc = dominant(gfx_.data(), col * 8, y0, 8 * width, h, 0, false);
+        uint32_t gc = dominant(col * 8, y0, 8 * width, h, 0, false);
         t.set(enc.data(), enc.size());
         t.fg = (attr & 4) ? gc : tc;
         t.bg = (attr & 4) ? tc : image_ ? COLOUR_DEFAULT : gc;
@@ -380,7 +448,7 @@ void TtyPicture::text_cell(const Machine& m, int row, int col, bool blink_on, TC
             if (!cs_.encode(u, 2, enc)) enc = "??";
             t.set(enc.data(), enc.size());
             t.fg = glyph_rgb(v, g->colour);
-            t.bg = dominant(gfx_.data(), col * 8, y0, 16, h, t.fg, true);
+            t.bg = dominant(col * 8, y0, 16, h, t.fg, true);
             t.flags = (uint8_t)(CELL_WIDE | (enc != "??" && cs_.width(first_cp(u)) != 2 ? CELL_UNSURE : 0));
             used = 2;
         }
@@ -407,12 +475,10 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     // character and attribute, the glyph remembered there; compared with
     // their copies from the last call.
     const size_t ncells = (size_t)pc_rows_ * 80;
-    std::vector<uint8_t> dirty(ncells, full ? 1 : 0);
-    if (last_cell_.size() != ncells * 8) last_cell_.assign(ncells * 8, 0), std::fill(dirty.begin(), dirty.end(), 1);
-    if (last_planes_.size() != sizeof v.planes[0]) {
-        last_planes_.assign(sizeof v.planes[0], 0);
-        std::fill(dirty.begin(), dirty.end(), 1);
-    }
+    bool all = full;  // every cell composed
+    if (last_cell_.size() != ncells * 8) last_cell_.assign(ncells * 8, 0), all = true;
+    if (last_planes_.size() != sizeof v.planes[0]) last_planes_.assign(sizeof v.planes[0], 0), all = true;
+    std::vector<uint8_t> dirty(ncells, all ? 1 : 0);
     for (int p = 0; p < 4; p++) {
         const uint8_t* now_p = v.planes[page][p];
         uint8_t* was = &last_planes_[(size_t)p * PLANE_SIZE];
@@ -420,8 +486,10 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
             const uint8_t* a = now_p + y * 80;
             uint8_t* b = was + y * 80;
             if (!memcmp(a, b, 80)) continue;
-            for (int col = 0; col < 80; col++)
-                if (a[col] != b[col]) dirty[(size_t)(y / lh_) * 80 + col] = 1;
+            if (!all) {
+                uint8_t* d = &dirty[(size_t)(y / lh_) * 80];
+                for (int col = 0; col < 80; col++) d[col] |= a[col] != b[col];
+            }
             memcpy(b, a, 80);
         }
     }
@@ -450,29 +518,45 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     for (size_t i = 1; i < ncells; i++)
         if (dirty[i] && !dirty[i - 1] && span_[i - 1] == 2) dirty[i - 1] = 1;
 
-    gfx_.resize((size_t)SCREEN_W * SCREEN_H_MAX * 3);  // (zeros below the graphics' lines)
-    pic_.resize(gfx_.size());
-    // Only the text rows with cells to compose are drawn.
-    for (int row = 0; row < pc_rows_; row++) {
-        bool any = false;
-        for (int col = 0; col < 80 && !any; col++) any = dirty[(size_t)row * 80 + col];
-        if (!any) continue;
-        int y0 = row * lh_, y1 = std::min(ph_, (row + 1) * lh_);
-        render_graphics(m, gfx_.data(), y0, y1);
-        memcpy(&pic_[(size_t)y0 * SCREEN_W * 3], &gfx_[(size_t)y0 * SCREEN_W * 3], (size_t)(y1 - y0) * SCREEN_W * 3);
-        // The cursor is the terminal's own; compose the text without it.
-        render_text_layer(m, pic_.data(), now, false, ph_, row, row + 1);
+    // The pixels as colour numbers; colour numbers that show the same RGB
+    // are told apart by none of the fitting (the first of them stands for all).
+    const size_t npx = (size_t)SCREEN_W * SCREEN_H_MAX;
+    if (gnum_.size() != npx) gnum_.assign(npx, PIXEL_BLANK), pnum_.assign(npx, PIXEL_BLANK);
+    if (image_) gfx_.resize(npx * 3);  // (black below the graphics' lines)
+    render_number_colours(m, colour_);
+    for (int i = 0; i < PIXEL_NUMBERS; i++) {
+        canon_[i] = (uint8_t)i;
+        for (int j = 0; j < i; j++)
+            if (colour_[j] == colour_[i]) {
+                canon_[i] = (uint8_t)j;
+                break;
+            }
     }
     for (int c = 0; c < 16; c++) palette_[c] = glyph_rgb(v, (uint8_t)c);
 
     const int s = scale_;
     if (full) cells.assign((size_t)cols_ * rows_, TCell());
     TCell tc[2];
+    uint8_t fit[80];  // the cells of a row shown as graphics
+    // Only the text rows with cells to compose are drawn.
     for (int row = 0; row < pc_rows_; row++) {
-        int y0 = row * lh_;
-        int h = y0 + lh_ > ph_ ? ph_ - y0 : lh_;
+        const uint8_t* drow = &dirty[(size_t)row * 80];
+        if (!memchr(drow, 1, 80)) continue;
+        const int y0 = row * lh_, y1 = std::min(ph_, (row + 1) * lh_);
+        const int h = y1 - y0;
+        render_graphics_numbers(m, gnum_.data(), y0, y1);
+        if (image_) {
+            const uint8_t* g = &gnum_[(size_t)y0 * SCREEN_W];
+            uint8_t* o = &gfx_[(size_t)y0 * SCREEN_W * 3];
+            for (size_t i = 0; i < (size_t)h * SCREEN_W; i++, o += 3) {
+                uint32_t c = colour_[g[i]];
+                o[0] = (uint8_t)(c >> 16), o[1] = (uint8_t)(c >> 8), o[2] = (uint8_t)c;
+            }
+        }
+        memset(fit, 0, sizeof fit);
+        bool any_fit = false;
         for (int col = 0; col < 80; col++) {
-            if (!dirty[(size_t)row * 80 + col]) continue;
+            if (!drow[col]) continue;
             int used = 0;
             tc[0] = TCell();
             text_cell(m, row, col, blink_on, tc, used);
@@ -507,6 +591,19 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
                     }
                 continue;
             }
+            fit[col] = 1;
+            any_fit = true;
+        }
+        if (!any_fit) continue;
+        // The cells shown as graphics: the text layer over them (a reverse
+        // blank, a vertical line), then each terminal cell's fit. (The
+        // cursor is the terminal's own; the text is composed without it.)
+        memcpy(&pnum_[(size_t)y0 * SCREEN_W], &gnum_[(size_t)y0 * SCREEN_W], (size_t)h * SCREEN_W);
+        render_text_numbers(m, pnum_.data(), now, ph_, row, row + 1, fit);
+        const int trow = oy_ + row * s;
+        for (int col = 0; col < 80; col++) {
+            if (!fit[col]) continue;
+            const int tcol = ox_ + col * s;
             for (int i = 0; i < s; i++) {
                 int py0 = y0 + i * h / s, py1 = y0 + (i + 1) * h / s;
                 for (int j = 0; j < s; j++) {

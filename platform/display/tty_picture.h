@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/frontend.h"
 #include "display/tty_output.h"
 #include "display/tty_term.h"
 
@@ -65,7 +66,8 @@ public:
     // so the picture shows through.
     void set_image(bool on) { image_ = on; }
     bool image() const { return image_; }
-    // The graphics layer as last composed (SCREEN_W x lines(), 24-bit).
+    // The graphics layer as last composed for the image (SCREEN_W x lines(),
+    // 24-bit), while set_image is on.
     const uint8_t* graphics() const { return gfx_.data(); }
     int lines() const { return ph_; }
     int line_height() const { return lh_; }
@@ -79,7 +81,9 @@ public:
 private:
     void text_cell(const Machine& m, int row, int col, bool blink_on, TCell* out, int& used);
     void blit(int x0, int y0, int x1, int y1, TCell& t) const;
-    uint32_t dominant(const uint8_t* rgb, int x0, int y0, int w, int h, uint32_t skip, bool use_skip) const;
+    uint32_t dominant(int x0, int y0, int w, int h, uint32_t skip, bool use_skip) const;
+    static bool one_number(const uint8_t* px, int x0, int y0, int w, int h);
+    int first_seen(const uint8_t* px, int x0, int y0, int w, int h, uint32_t present, int limit, uint8_t* order) const;
 
     TermCaps caps_;
     Charset cs_;
@@ -87,7 +91,10 @@ private:
     int blocks_;
     bool image_ = false;
     int cols_ = 80, rows_ = 25, pc_rows_ = 25, scale_ = 1, ox_ = 0, oy_ = 0, lh_ = 16, ph_ = 400;
-    std::vector<uint8_t> gfx_, pic_;
+    std::vector<uint8_t> gfx_;           // the graphics in 24-bit, for the image
+    std::vector<uint8_t> gnum_, pnum_;   // colour numbers: the graphics layer, and with the text over it
+    uint32_t colour_[PIXEL_NUMBERS] = {};  // each colour number's RGB
+    uint8_t canon_[PIXEL_NUMBERS] = {};    // the first colour number of the same RGB
     std::vector<uint8_t> global_;      // what every cell depends on, as last composed
     std::vector<uint8_t> last_planes_;  // the page's planes as last composed
     std::vector<uint8_t> last_cell_;    // each text cell's character, attribute, blink, glyph

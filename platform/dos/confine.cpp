@@ -81,9 +81,19 @@ uint16_t write_target(const DosPath& p, bool follow_last, WriteTarget& t) {
             continue;
         }
         bool final = todo.empty();
+        if (!final) {
+            // Most directories on the way are directories: opened straight
+            // away (a link or anything else is refused by the flags, and
+            // looked at below).
+            int fd = openat(w.fds.back(), c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                w.push(fd, c);
+                continue;
+            }
+        }
         struct stat st;
         if (fstatat(w.fds.back(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (final && errno == ENOENT) { last = c; break; }  // a new entry
+            if (final && errno == ENOENT) { last = c; t.exists = false; break; }  // a new entry
             return errno == ENOENT || errno == ENOTDIR ? DOSERR_PATH_NOT_FOUND : DOSERR_ACCESS_DENIED;
         }
         if (S_ISLNK(st.st_mode) && (!final || follow_last)) {
@@ -102,7 +112,12 @@ uint16_t write_target(const DosPath& p, bool follow_last, WriteTarget& t) {
             todo.insert(todo.begin(), more.begin(), more.end());
             continue;
         }
-        if (final) { last = c; break; }
+        if (final) {
+            last = c;
+            t.exists = true;
+            t.st = st;
+            break;
+        }
         if (!S_ISDIR(st.st_mode)) return DOSERR_PATH_NOT_FOUND;
         int fd = openat(w.fds.back(), c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return DOSERR_ACCESS_DENIED;  // replaced by a link since the check
@@ -137,10 +152,27 @@ uint16_t write_open(const DosPath& p, int flags, WriteHow how, int& fd) {
     WriteTarget t;
     uint16_t e = write_target(p, true, t);
     if (e) return e;
-    const int base = flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    if (how != WRITE_NEW) fd = openat(t.dir, t.name.c_str(), base);
-    if (how == WRITE_NEW || (fd < 0 && errno == ENOENT && how == WRITE_TRUNCATE))
+    const int base = flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    // An existing entry is opened without waiting (a pipe would wait for a
+    // writer); a new one is made exclusively, so it is a new empty regular
+    // file, nothing that could wait. A file to be cut to nothing that the
+    // walk found missing is made first, and opened as it is when it came
+    // in the meantime.
+    bool made = false;
+    auto make = [&] {
         fd = openat(t.dir, t.name.c_str(), base | O_CREAT | O_EXCL, 0666);
+        made = fd >= 0;
+    };
+    auto existing = [&] { fd = openat(t.dir, t.name.c_str(), base | O_NONBLOCK); };
+    if (how == WRITE_NEW) {
+        make();
+    } else if (how == WRITE_TRUNCATE && !t.exists) {
+        make();
+        if (fd < 0 && errno == EEXIST) existing();
+    } else {
+        existing();
+        if (fd < 0 && errno == ENOENT && how == WRITE_TRUNCATE) make();
+    }
     if (fd < 0) {
         int err = errno;
         if (err == EEXIST && how == WRITE_NEW) return DOSERR_FILE_EXISTS;
@@ -151,11 +183,15 @@ uint16_t write_open(const DosPath& p, int flags, WriteHow how, int& fd) {
     // A device, a pipe, a file with another hard link (which may lie outside
     // the drive) or a read-only file is never written.
     struct stat st;
-    if (!sole_regular_file(fd) || fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !(st.st_mode & S_IWUSR)) {
         close(fd);
         fd = -1;
         return DOSERR_ACCESS_DENIED;
     }
+    // Made just now: empty, and opened without O_NONBLOCK. A cut of it would
+    // change nothing but cost the file system (ext4 writes a file that was
+    // cut to nothing out at its close).
+    if (made) return 0;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (how == WRITE_TRUNCATE && ftruncate(fd, 0) != 0) {
         close(fd);
@@ -169,7 +205,7 @@ bool may_modify(const DosPath& p, int fd) {
     WriteTarget t;
     if (write_target(p, true, t) != 0) return false;
     struct stat a, b;
-    return sole_regular_file(fd) && fstat(fd, &a) == 0 &&
+    return fstat(fd, &a) == 0 && S_ISREG(a.st_mode) && a.st_nlink == 1 &&
            fstatat(t.dir, t.name.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }

@@ -174,6 +174,9 @@ uint16_t dos_first_mcb();
 //                  printer is the child's own, printed when it closes it;
 //                  missing: 0-2 are the console, 3 AUX (nothing attached),
 //                  4 PRN (the printer)
+//   PC98_DOS_WATCH  "<fd>:<parent's pid>": the parent's directory watch
+//                  (an inotify instance), which the child uses for its
+//                  name lookups while the parent waits (optional)
 // and takes the DOS arguments from argv[1..] (the tail split at blanks and
 // tabs, "..." grouping as the DOS compiler's start-up does).
 //
@@ -192,7 +195,8 @@ uint16_t dos_first_mcb();
 int dos_exec(const std::string& host_exe, const std::string& dos_path,
              const std::string& tail, const std::vector<std::string>& env, int* ended_by_signal = nullptr);
 // The same variables as "NAME=VALUE" host environment entries (for callers
-// that start the child themselves); fds_to_keep receives the host file
+// that start the child themselves; PC98_DOS_WATCH is dos_exec's alone);
+// fds_to_keep receives the host file
 // descriptors the child must inherit (they are made inheritable).
 std::vector<std::string> dos_child_environ(const std::string& dos_path, const std::string& tail,
                                            const std::vector<std::string>& env,

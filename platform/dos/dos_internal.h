@@ -121,6 +121,8 @@ struct WriteTarget {
     int dir = -1;
     std::string name;
     std::string real;  // the entry's host path, no link in it
+    bool exists = false;  // the entry was there at the walk; st is then its lstat
+    struct stat st = {};
     WriteTarget() = default;
     WriteTarget(const WriteTarget&) = delete;
     WriteTarget& operator=(const WriteTarget&) = delete;

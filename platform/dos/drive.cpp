@@ -3,6 +3,7 @@
 // directory search behind find-first/next. A path whose every name the host
 // spells as DOS would spell a new one resolves in one call to the host.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
@@ -67,20 +68,40 @@ void set_kind(DosPath& out, const struct stat& st) {
 // spelled: one call to the host, where looking each component up costs at
 // least one per directory. It finds what the lookups would: an entry so
 // spelled is the one a lookup prefers. False when any component is spelled
-// otherwise (or missing).
-bool resolve_exact(const std::string& root, const std::vector<std::string>& names, DosPath& out) {
+// otherwise (or missing); missing is then true when the host said that no
+// such entry exists (ENOENT).
+bool exact_name(const std::string& n) { return dos_83_name(n) && n.find_first_of("*?") == std::string::npos; }
+
+bool resolve_exact(const std::string& root, const std::vector<std::string>& names, DosPath& out, bool& missing) {
+    missing = false;
     std::string host = root;
     for (const std::string& n : names) {
-        if (!dos_83_name(n) || n.find_first_of("*?") != std::string::npos) return false;
+        if (!exact_name(n)) return false;
         host += '/';
         host += host_name_of_dos(n);
     }
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) return false;
+    if (stat(host.c_str(), &st) != 0) {
+        missing = errno == ENOENT;
+        return false;
+    }
     out.host = std::move(host);
     out.exists = true;
     set_kind(out, st);
     return true;
+}
+
+// The directory that holds the last name, spelled as resolve_exact spells
+// it, when it is there so spelled: dir is then its host path and st its
+// stat (links followed), and only the last name needs a lookup.
+bool parent_exact(const std::string& root, const std::vector<std::string>& names, std::string& dir, struct stat& st) {
+    dir = root;
+    for (size_t i = 0; i + 1 < names.size(); i++) {
+        if (!exact_name(names[i])) return false;
+        dir += '/';
+        dir += host_name_of_dos(names[i]);
+    }
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Splits a DOS path after its drive into components at "\\" and "/"; a
@@ -294,13 +315,25 @@ uint16_t dos_resolve(const char* path, DosPath& out) {
         return 0;
     }
     std::string dev;
-    if (!is_device_name(names.back(), dev) && resolve_exact(host, names, out)) {
+    bool missing = false;
+    if (!is_device_name(names.back(), dev) && resolve_exact(host, names, out, missing)) {
         for (const std::string& n : names) dosp += "\\" + n;
         if (dosp.size() > 127) return DOSERR_PATH_NOT_FOUND;
         out.dos = dosp;
         return 0;
     }
-    for (size_t i = 0; i < names.size(); i++) {
+    // The directories on the way spelled as DOS spells them: one call for
+    // them all, then the last name looked up in the directory so found.
+    size_t from = 0;
+    struct stat dir_st;
+    bool dir_known = parent_exact(dos().root[drive], names, host, dir_st);
+    if (dir_known) {
+        from = names.size() - 1;
+        for (size_t i = 0; i < from; i++) dosp += "\\" + names[i];
+    } else {
+        host = dos().root[drive];
+    }
+    for (size_t i = from; i < names.size(); i++) {
         bool last = i + 1 == names.size();
         dosp += "\\" + names[i];
         if (last) {
@@ -313,7 +346,9 @@ uint16_t dos_resolve(const char* path, DosPath& out) {
             }
             std::string found;
             out.wild = names[i].find_first_of("*?") != std::string::npos;
-            if (!out.wild && lookup(host, names[i], found)) {
+            // missing: the entry spelled as DOS spells the name is not there,
+            // so only a read of the directory can find it otherwise spelled.
+            if (!out.wild && dir_lookup(host, names[i], found, dir_known ? &dir_st : nullptr, missing && dir_known)) {
                 out.host = host + "/" + found;
                 out.exists = true;
                 struct stat st;

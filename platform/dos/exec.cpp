@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "dos/dos_internal.h"
+#include "dos/lookup.h"
 
 extern char** environ;
 
@@ -74,6 +75,13 @@ int dos_exec(const std::string& host_exe, const std::string& dos_path, const std
     if (ended_by_signal) *ended_by_signal = 0;
     std::vector<int> fds;
     std::vector<std::string> envs = dos_child_environ(dos_path, tail, env, fds);
+    // The directory watch (lookup.cpp), for the child to use while this
+    // program waits for it; this program then forgets what it watched.
+    int watch = dir_watch_for_child();
+    if (watch >= 0) {
+        envs.push_back("PC98_DOS_WATCH=" + std::to_string(watch) + ":" + std::to_string(getpid()));
+        fds.push_back(watch);
+    }
     std::vector<std::string> args = dos_split_tail(tail);
     args.insert(args.begin(), host_exe);
     std::vector<char*> argv, envp;
@@ -121,6 +129,7 @@ int dos_exec(const std::string& host_exe, const std::string& dos_path, const std
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    dir_watch_child_done();
     if (got > 0) return -1;  // exec failed
     s.running_pid = before;
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 255;

@@ -374,6 +374,26 @@ uint16_t file_read(int h, void* buf, uint32_t n, uint32_t& got) {
     return 0;
 }
 
+namespace {
+// Writes n bytes at offset at (moved on by what is written), or at the
+// host offset when at is -1; a disk that fills takes what it can and says
+// nothing (done is then short), as DOS does.
+uint16_t write_all(int fd, const void* buf, uint32_t n, uint32_t& done, int64_t& at) {
+    while (done < n) {
+        ssize_t r = at >= 0 ? pwrite(fd, (const uint8_t*)buf + done, n - done, (off_t)at)
+                            : write(fd, (const uint8_t*)buf + done, n - done);
+        if (r > 0 && at >= 0) at += r;
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            if (done) break;
+            return errno == ENOSPC ? 0 : DOSERR_ACCESS_DENIED;
+        }
+        done += (uint32_t)r;
+    }
+    return 0;
+}
+}  // namespace
+
 uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
     done = 0;
     if (h < 0 || h >= MAX_HANDLES || !g_handles[h]) return DOSERR_INVALID_HANDLE;
@@ -382,13 +402,23 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
     if (f.kind == FK_PRN) { f.spool.append((const char*)buf, n); done = n; return 0; }
     if (f.kind == FK_CON) { con_write((const char*)buf, n); done = n; return 0; }
     if (f.access == 0) return DOSERR_ACCESS_DENIED;
+    int64_t* left = (f.drive >= 0 && f.drive < 26) ? &machine().dos.disk_left[f.drive] : nullptr;
+    if (left && *left < 0) left = nullptr;
+    if (n > 0 && !left) {
+        // No free space to keep count of: only the bytes, at a kept seek's
+        // offset (which stays kept) or at the host offset.
+        f.written = true;
+        if (int fe = dos_fault_before(DosOp::Write, f.host)) return fe == ENOSPC ? 0 : errno_to_dos(fe);
+        return write_all(f.fd, buf, n, done, f.pos);
+    }
+    // The size and the offset: how far the file grows, where a write of no
+    // bytes cuts it.
+    off_t pos = f.pos;
     if (!host_offset_settle(f)) return DOSERR_ACCESS_DENIED;
     struct stat st;
     if (fstat(f.fd, &st) != 0) return DOSERR_ACCESS_DENIED;
-    off_t pos = lseek(f.fd, 0, SEEK_CUR);
+    if (pos < 0) pos = lseek(f.fd, 0, SEEK_CUR);
     if (pos < 0) pos = 0;
-    int64_t* left = (f.drive >= 0 && f.drive < 26) ? &machine().dos.disk_left[f.drive] : nullptr;
-    if (left && *left < 0) left = nullptr;
     f.written = true;
     if (n == 0) {
         // A write of no bytes sets the file's end at the current position.
@@ -405,15 +435,8 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
         if (allowed < 0) allowed = 0;
         if ((int64_t)want > allowed) want = (uint32_t)allowed;
     }
-    while (done < want) {
-        ssize_t r = write(f.fd, (const uint8_t*)buf + done, want - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            if (done) break;
-            return errno == ENOSPC ? 0 : DOSERR_ACCESS_DENIED;
-        }
-        done += (uint32_t)r;
-    }
+    int64_t at = -1;
+    if (uint16_t e = write_all(f.fd, buf, want, done, at)) return e;
     if (left) {
         int64_t end = (int64_t)pos + done;
         if (end > st.st_size) *left -= end - st.st_size;

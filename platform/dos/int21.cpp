@@ -169,13 +169,16 @@ uint16_t delete_file(const std::string& path) {
     uint16_t e = resolve_existing(path, p);
     if (e) return e;
     if (p.device || p.is_dir || drive_readonly(p.drive)) return DOSERR_ACCESS_DENIED;
+    // Read-only (links followed): the resolution's stat says so.
     struct stat st;
-    if (stat(p.host.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return DOSERR_ACCESS_DENIED;  // read-only
+    mode_t mode = p.id.mode;
+    if (mode == 0 && stat(p.host.c_str(), &st) == 0) mode = st.st_mode;
+    if (mode != 0 && !(mode & S_IWUSR)) return DOSERR_ACCESS_DENIED;
     // A link is deleted itself; what it points at stays.
     WriteTarget t;
     if ((e = write_target(p, false, t))) return e;
-    if (fstatat(t.dir, t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DOSERR_FILE_NOT_FOUND;
-    if (S_ISDIR(st.st_mode)) return DOSERR_ACCESS_DENIED;
+    if (!t.exists) return DOSERR_FILE_NOT_FOUND;
+    if (S_ISDIR(t.st.st_mode)) return DOSERR_ACCESS_DENIED;
     if (dos_fault_before(DosOp::Delete, p.host)) return DOSERR_ACCESS_DENIED;
     return unlinkat(t.dir, t.name.c_str(), 0) == 0 ? 0 : DOSERR_ACCESS_DENIED;
 }
@@ -216,10 +219,9 @@ uint16_t rename_file(const std::string& from, const std::string& to) {
     if (b.exists && !replaces) return settled(DOSERR_ACCESS_DENIED);
     if (dos_fault_before(DosOp::Rename, a.host)) return settled(DOSERR_ACCESS_DENIED);
     int rc = 0;
-    struct stat st;
     if (replaces) {
         rc = host_rename(ta.real, tb.real, held);
-    } else if (fstatat(ta.dir, ta.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+    } else if (ta.exists && S_ISREG(ta.st.st_mode) &&
                linkat(ta.dir, ta.name.c_str(), tb.dir, tb.name.c_str(), 0) == 0) {
         held_keep(ta.real);  // the old name stays until the next call by name
     } else if (rename_new(ta.dir, ta.name.c_str(), tb.dir, tb.name.c_str()) != 0) {
@@ -626,7 +628,7 @@ void int_21h(Regs& r) {
 static void int_20h(Regs&) { dos_terminate(0); }
 static void int_23h(Regs&) { dos_terminate(0); }        // Ctrl-C: the program ends
 static void int_24h(Regs& r) { r.al = 3; }              // critical error: fail the call
-static void int_28h(Regs&) { machine_idle(); }
+static void int_28h(Regs&) { machine_idle(false); }  // an idle moment, not a finished frame
 
 static void int_2fh(Regs& r) {
     uint32_t cd = machine().cfg.cdrom_drives;

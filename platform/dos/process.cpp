@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "dos/dos_internal.h"
+#include "dos/lookup.h"
 
 namespace pc98 {
 
@@ -252,6 +253,7 @@ std::vector<DosMcb> dos_mcb_chain() {
 // ---- the program --------------------------------------------------------------------------
 uint16_t dos_process_start(const DosStart& st) {
     dos_process_end();
+    dir_watch_adopt();
     Process& pr = process();
     pr.psp = 0;
     conv_clear(0x800);

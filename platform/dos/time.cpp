@@ -33,6 +33,28 @@ void civil_from_days(int64_t z, int& y, int& m, int& d) {
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// The zone's offset from UTC at host time t, in seconds.
+int64_t zone_offset(int64_t t) {
+    time_t tt = (time_t)t;
+    struct tm lt;
+    if (!localtime_r(&tt, &lt)) return 0;
+    return (int64_t)lt.tm_gmtoff;
+}
+
+// The host time (UTC seconds) of a local date and time, as mktime gives it,
+// through localtime_r alone: mktime looks at the zone file again on every
+// call (a stat of /etc/localtime each time a written file is closed),
+// localtime_r reads it once. A local time that a change of the zone's
+// offset skips or passes twice gets one of its two readings.
+int64_t host_sec_of_local(int year, int month, int day, int hour, int minute, int second) {
+    int64_t days = days_from_civil(year, (unsigned)month, 1) + day - 1;  // day 0, day 31 of a short month: carried
+    int64_t local = days * 86400 + hour * 3600 + minute * 60 + second;
+    int64_t t = local - zone_offset(local);
+    int64_t off = zone_offset(t);
+    if (local - off != t && zone_offset(local - off) == off) t = local - off;
+    return t;
+}
+
 }  // namespace
 
 DosTime dos_time_from_us(int64_t us) {
@@ -74,28 +96,16 @@ void dos_pack_time(int64_t host_sec, uint16_t& time, uint16_t& date) {
 }
 
 int64_t dos_unpack_time(uint16_t time, uint16_t date) {
-    struct tm lt = {};
-    lt.tm_year = ((date >> 9) & 0x7F) + 80;
-    lt.tm_mon = ((date >> 5) & 0x0F) - 1;
-    lt.tm_mday = date & 0x1F;
-    lt.tm_hour = (time >> 11) & 0x1F;
-    lt.tm_min = (time >> 5) & 0x3F;
-    lt.tm_sec = (time & 0x1F) * 2;
-    lt.tm_isdst = -1;
-    return (int64_t)mktime(&lt);
+    // Fields out of range carry over as mktime carries them.
+    int month = (date >> 5) & 0x0F, year = ((date >> 9) & 0x7F) + 1980;
+    year += (month - 1 + 120) / 12 - 10;
+    month = (month - 1 + 120) % 12 + 1;
+    return host_sec_of_local(year, month, date & 0x1F, (time >> 11) & 0x1F, (time >> 5) & 0x3F, (time & 0x1F) * 2);
 }
 
 int64_t dos_now_host_sec() {
     DosTime t = dos_time_from_us(clock_now_us());
-    struct tm lt = {};
-    lt.tm_year = t.year - 1900;
-    lt.tm_mon = t.month - 1;
-    lt.tm_mday = t.day;
-    lt.tm_hour = t.hour;
-    lt.tm_min = t.minute;
-    lt.tm_sec = t.second;
-    lt.tm_isdst = -1;
-    return (int64_t)mktime(&lt);
+    return host_sec_of_local(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 }  // namespace pc98

@@ -373,13 +373,13 @@ void clock_advance_us(int64_t d) {
 }
 
 // A program waits: what it drew is a whole frame, and the front end shows it now.
-// Shows a changed picture; true when it changed since the program's last
-// idle wait.
-static bool present_frame(Machine& m) {
+// Shows a changed picture (when `show`); true when it changed since the
+// program's last idle wait.
+static bool present_frame(Machine& m, bool show = true) {
     uint32_t f = m.video.frame;
     bool changed = f != process().idle_frame;
     process().idle_frame = f;
-    if (m.session.present_frame.load(std::memory_order_relaxed) != f) {
+    if (show && m.session.present_frame.load(std::memory_order_relaxed) != f) {
         m.session.present_frame.store(f);
         display_wake();
     }
@@ -435,10 +435,10 @@ void machine_console_look() {
     p.console_looked = true;
 }
 
-void machine_idle() {
+void machine_idle(bool show) {
     Machine& m = machine();
     process().console_looked = false;
-    bool drew = present_frame(m);
+    bool drew = present_frame(m, show);
     if (m.clock.mode == CLOCK_SIM) {
         uint32_t seq = m.input.seq.load();
         int64_t lim = __atomic_load_n(&m.clock.sim_limit_us, __ATOMIC_SEQ_CST);

@@ -336,7 +336,10 @@ void clock_set_us(int64_t t);      // moves the offset (real) or the simulated t
 void clock_advance_us(int64_t d);  // simulated: advances; real: sleeps
 // Idle: called by empty key polls and the DOS idle call. Simulated time
 // advances a small step; real time sleeps until input or a short tick.
-void machine_idle();
+// What the program drew is a finished frame for the front end to show,
+// but not at the DOS idle call (show false): programs make that one in the
+// middle of drawing too (the clock reads the time, idles, then writes it).
+void machine_idle(bool show = true);
 // An empty look at the DOS console's input. One look after other waits (a
 // program taking what was typed ahead before it ends) shows the picture and
 // is answered at once on the real clock; a look right after a look (a

@@ -110,6 +110,35 @@ int dos_main(int argc, char** argv) {
         near_free(buf);
         return 0;
     }
+    // Files by name, as a program changes and looks at them: "files" then
+    // steps "+NAME" (make), "-NAME" (delete), "NAME>NEW" (rename) and
+    // "?NAME" (prints "NAME yes" or "NAME no": whether it opens).
+    if (!strcmp(cmd, "files")) {
+        for (int i = 2; i < argc; i++) {
+            const char* a = argv[i];
+            const char* to = strchr(a, '>');
+            bool ok = true;
+            if (a[0] == '+') {
+                crt::FILE* f = crt::fopen(a + 1, "w");
+                ok = f != nullptr;
+                if (f) crt::fclose(f);
+            } else if (a[0] == '-') {
+                ok = crt::remove(a + 1) == 0;
+            } else if (a[0] == '?') {
+                crt::FILE* f = crt::fopen(a + 1, "r");
+                crt::printf("%s %s\n", a + 1, f ? "yes" : "no");
+                if (f) crt::fclose(f);
+            } else if (to) {
+                char from[128];
+                size_t n = (size_t)(to - a) < sizeof from - 1 ? (size_t)(to - a) : sizeof from - 1;
+                memcpy(from, a, n);
+                from[n] = 0;
+                ok = crt::rename(from, to + 1) == 0;
+            }
+            if (!ok) return 1;
+        }
+        return 0;
+    }
     if (!strcmp(cmd, "system") && argc > 2) {
         int code = crt::system(argv[2]);
         crt::printf("CODE=%d\n", code);
