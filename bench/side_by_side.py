@@ -18,7 +18,11 @@ Figures (medians of several runs):
   idle        at the menu with the clock running: CPU of the process tree
               and bytes per second written to the terminal, in the terminal
               and in the window (under Xvfb when there is no display);
-              against `tty-clock -s` (a full-screen seconds clock)
+              against `tty-clock -s` (a full-screen seconds clock); by
+              process, the CPU, the wake-ups a second (context switches of
+              all its threads) and the CPU as the scheduler's run time
+              counts it (exact; the CPU figures above are the kernel's
+              samples at its 100 Hz tick, the target's measure)
   rss         peak resident memory of the terminal session's whole process
               tree (sampled while it starts, takes a key and runs a cycle)
   headless    a scripted headless session (start the menu, wait until it
@@ -146,6 +150,36 @@ def tree_ticks_by_name(root):
             continue
         by[name] = by.get(name, 0) + t[p][1]
     return by
+
+
+def tree_wakes_by_name(root):
+    """Context switches of the tree's threads (each one a wake-up after a
+    sleep, or a preemption) and their run time in ns as the scheduler counts
+    it (exact, where the CPU ticks are samples), summed by program name."""
+    t = proc_table()
+    by = {}
+    for p in tree(root, t):
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                name = f.read().strip()
+            n = ns = 0
+            for tid in os.listdir("/proc/%d/task" % p):
+                with open("/proc/%d/task/%s/status" % (p, tid)) as f:
+                    n += sum(int(l.split()[1]) for l in f if "ctxt_switches:" in l)
+                with open("/proc/%d/task/%s/schedstat" % (p, tid)) as f:
+                    ns += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            continue
+        w, r = by.get(name, (0, 0))
+        by[name] = (w + n, r + ns)
+    return by
+
+
+def split_rate(w0, w1, seconds):
+    """Wake-ups per second and exact CPU percent by program between two
+    tree_wakes_by_name."""
+    return {n: ((w1[n][0] - w0.get(n, (0, 0))[0]) / seconds,
+                (w1[n][1] - w0.get(n, (0, 0))[1]) / 1e7 / seconds) for n in w1}
 
 
 def split_pct(b0, b1, seconds):
@@ -405,13 +439,14 @@ def idle_in_pty(argv, env, marker, seconds, cwd=None):
         p.settle(marker, quiet=0.5)
         time.sleep(1.0)
         p.drain(0.01)
-        n0, c0, b0, t0 = len(p.out), tree_ticks(p.pid), tree_ticks_by_name(p.pid), time.monotonic()
+        n0, c0, b0, w0, t0 = (len(p.out), tree_ticks(p.pid), tree_ticks_by_name(p.pid),
+                              tree_wakes_by_name(p.pid), time.monotonic())
         end = t0 + seconds
         while time.monotonic() < end:
             p.read_some(end - time.monotonic())
-        c1, b1, t1 = tree_ticks(p.pid), tree_ticks_by_name(p.pid), time.monotonic()
+        c1, b1, w1, t1 = tree_ticks(p.pid), tree_ticks_by_name(p.pid), tree_wakes_by_name(p.pid), time.monotonic()
         return ((c1 - c0) * 100.0 / TCK / (t1 - t0), (len(p.out) - n0) / (t1 - t0),
-                split_pct(b0, b1, t1 - t0))
+                split_pct(b0, b1, t1 - t0), split_rate(w0, w1, t1 - t0))
     finally:
         p.close()
 
@@ -437,10 +472,12 @@ def idle_window(pc98, drive, seconds, env):
             time.sleep(4.0)
             if proc.poll() is not None:
                 return None
-            c0, b0, t0 = tree_ticks(proc.pid), tree_ticks_by_name(proc.pid), time.monotonic()
+            c0, b0, w0, t0 = (tree_ticks(proc.pid), tree_ticks_by_name(proc.pid), tree_wakes_by_name(proc.pid),
+                              time.monotonic())
             time.sleep(seconds)
-            c1, b1, t1 = tree_ticks(proc.pid), tree_ticks_by_name(proc.pid), time.monotonic()
-            return (c1 - c0) * 100.0 / TCK / (t1 - t0), split_pct(b0, b1, t1 - t0)
+            c1, b1, w1, t1 = (tree_ticks(proc.pid), tree_ticks_by_name(proc.pid), tree_wakes_by_name(proc.pid),
+                              time.monotonic())
+            return (c1 - c0) * 100.0 / TCK / (t1 - t0), split_pct(b0, b1, t1 - t0), split_rate(w0, w1, t1 - t0)
         finally:
             os.killpg(proc.pid, signal.SIGTERM)
             proc.wait()
@@ -608,7 +645,7 @@ def main():
             "pc98": idle_in_pty(ours.argv, env, ours.items_marker, idle_s),
             "tty-clock": idle_in_pty(["tty-clock", "-s", "-c"], env, None, idle_s),
         }
-        win, win_split = idle_window(pc98, drive, idle_s, env) or (None, None)
+        win, win_split, win_wakes = idle_window(pc98, drive, idle_s, env) or (None, None, None)
         head_wall, head_cpu, head_calls, head_crowded = headless_figures(pc98, drive, work, runs)
         bf = batch_figures(pc98, work, runs)
 
@@ -657,6 +694,19 @@ def main():
         rows.append(("  by process: terminal", by(idle["pc98"][2]), "", "", "", ""))
         if win_split is not None:
             rows.append(("  by process: window", by(win_split), "", "", "", ""))
+        per_s = lambda split, k, f: ", ".join(("%s " + f) % (n, c[k])
+                                             for n, c in sorted(split.items(), key=lambda x: -x[1][k]))
+        total = lambda split, k: sum(c[k] for c in split.values())
+        rows.append(("  wake-ups/s by process: terminal", per_s(idle["pc98"][3], 0, "%.1f"), "", "",
+                     "tty-clock -s %.1f" % total(idle["tty-clock"][3], 0), ""))
+        rows.append(("  exact CPU % by process: terminal", "%.3f: %s" % (total(idle["pc98"][3], 1),
+                                                                       per_s(idle["pc98"][3], 1, "%.3f")),
+                     "", "", "tty-clock -s %.3f" % total(idle["tty-clock"][3], 1), ""))
+        if win_wakes is not None:
+            rows.append(("  wake-ups/s by process: window", per_s(win_wakes, 0, "%.1f"), "", "", "", ""))
+            rows.append(("  exact CPU % by process: window", "%.3f: %s" % (total(win_wakes, 1),
+                                                                         per_s(win_wakes, 1, "%.3f")),
+                         "", "", "", ""))
         rows.append(("headless scripted start and quit: wall / CPU", "%s / %s" % (ms(head_wall), ms(head_cpu)),
                      "", "", "%.1fx its CPU" % (head_wall / head_cpu),
                      judge("headless wall", head_wall <= 2 * head_cpu, "<= 2x")))

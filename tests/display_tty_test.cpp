@@ -16,9 +16,11 @@
 #include <thread>
 
 #include "bios/keyboard.h"
+#include "display/display_waker.h"
 #include "display/frontend.h"
 #include "display/tty_picture.h"
 #include "machine/machine.h"
+#include "platform/hw.h"
 #include "support/kitty_decode.h"
 
 using namespace pc98;
@@ -141,6 +143,35 @@ protected:
     std::mutex mu_;
     std::string out_;
 };
+
+// The display waker (both front ends) turns the session's display word
+// into a byte on its pipe: a finished frame, a buzzer switch or a hand-over
+// step wakes the front end's poll. It sleeps with no timeout of its own, so
+// its end must wake it.
+TEST_F(DisplayTty, DisplayWakerTurnsWakesIntoBytesAndEndsAtOnce) {
+    auto readable = [](int fd, int ms) {
+        struct pollfd p = {fd, POLLIN, 0};
+        return poll(&p, 1, ms) == 1;
+    };
+    auto t0 = std::chrono::steady_clock::now();
+    {
+        DisplayWaker w;
+        ASSERT_GE(w.fd(), 0);
+        EXPECT_FALSE(readable(w.fd(), 50)) << "nothing to tell yet";
+        display_wake();
+        EXPECT_TRUE(readable(w.fd(), 2000)) << "a wake";
+        w.drain();
+        EXPECT_FALSE(readable(w.fd(), 50)) << "drained";
+        for (int i = 0; i < 3; i++) display_wake();
+        EXPECT_TRUE(readable(w.fd(), 2000)) << "several wakes";
+        w.drain();
+        outp(0x37, 0x06);                        // the buzzer on
+        EXPECT_TRUE(readable(w.fd(), 2000)) << "the buzzer";
+        outp(0x37, 0x07);
+        t0 = std::chrono::steady_clock::now();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900)) << "its end waits for nothing";
+}
 
 TEST_F(DisplayTty, KeysFromEscapeSequences) {
     start();

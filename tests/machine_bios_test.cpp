@@ -135,6 +135,36 @@ TEST_F(Bios, MouseSetIsClampedToTheScreen) {
     EXPECT_EQ(machine().input.mouse.buttons, 3);
 }
 
+// The buzzer (port 37h, bit 3 through the bit set/reset register: 06h on,
+// 07h off) wakes the front end when it switches, so that it sounds while
+// the program waits for input and the front end sleeps; a write that
+// changes nothing wakes nobody.
+TEST_F(Bios, BuzzerSwitchingWakesTheFrontEnd) {
+    struct Step {
+        uint8_t out;
+        uint8_t buzzer;       // on afterwards
+        uint32_t counted;     // switch-ons so far
+        bool wakes;
+    };
+    const Step steps[] = {
+        {0x06, 1, 1, true},   // on
+        {0x06, 1, 1, false},  // on again: no change
+        {0x07, 0, 1, true},   // off (its end is heard at once too)
+        {0x07, 0, 1, false},  // off again
+        {0x04, 0, 1, false},  // another bit (not wired)
+        {0x86, 0, 1, false},  // a mode word
+        {0x06, 1, 2, true},   // on once more
+    };
+    uint32_t count0 = machine().input.buzzer_count;
+    for (const Step& st : steps) {
+        uint32_t seq = machine().session.display_seq.load();
+        outp(0x37, st.out);
+        EXPECT_EQ(machine().input.buzzer, st.buzzer) << std::hex << (int)st.out;
+        EXPECT_EQ(machine().input.buzzer_count - count0, st.counted) << std::hex << (int)st.out;
+        EXPECT_EQ(machine().session.display_seq.load() != seq, st.wakes) << std::hex << (int)st.out;
+    }
+}
+
 // What a program drew is a finished frame for the front end when it polls
 // an empty keyboard, not when it makes the DOS idle call: the menu's clock
 // makes that one between reading the time and writing it, in the middle of

@@ -2,7 +2,9 @@
 // drawing, palettes and modes, the display timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "bios/keyboard.h"
 #include "machine/devices.h"
@@ -344,6 +346,9 @@ TEST_F(Video, IdleWaitsHoldAProgramOnlyWhenItIsNotAtWork) {
     }
     EXPECT_LT(clock_now_us() - t0, 150000) << "twenty waits of a program drawing its first screen";
 
+    // Early in a second, so that the second still wait, which sleeps until
+    // the next second, cannot end the two at once.
+    clock_set_us((clock_now_us() / 1000000 + 1) * 1000000 + 100000);
     t0 = clock_now_us();
     machine_idle();                              // nothing drawn: the idle tick
     machine_idle();
@@ -371,6 +376,85 @@ TEST_F(Video, IdleWaitsHoldAProgramOnlyWhenItIsNotAtWork) {
     pokeb(0xA000, 0, 'E');
     machine_idle();
     EXPECT_GE(clock_now_us() - t0, 100000);
+}
+
+// A program with nothing to do on the real clock: after two idle waits in a
+// row that found nothing drawn and no input, the next one sleeps until just
+// after the next whole second of the machine clock (what it shows can only
+// change with the time then), or until input comes.
+namespace {
+constexpr int64_t SECOND = 1000000;
+int64_t next_second(int64_t t) { return (t / SECOND + 1) * SECOND; }
+}  // namespace
+
+TEST_F(Video, AStillProgramSleepsUntilTheNextSecond) {
+    machine().clock.mode = CLOCK_REAL;
+    int64_t s = next_second(clock_now_us());
+    clock_set_us(s + 100000);                    // a tenth of a second into a second
+    machine_idle();
+    machine_idle();
+    EXPECT_LT(clock_now_us(), s + SECOND) << "the first two still waits are idle ticks";
+    machine_idle();
+    EXPECT_GE(clock_now_us(), s + SECOND) << "the third one waits for the next second";
+
+    // Drawing brings the idle ticks back; two still waits later it sleeps again.
+    s = next_second(clock_now_us());
+    clock_set_us(s + 100000);
+    pokeb(0xA000, 0, 'X');
+    machine_idle();
+    machine_idle();
+    EXPECT_LT(clock_now_us(), s + SECOND) << "a wait after drawing is an idle tick";
+    machine_idle();
+    EXPECT_GE(clock_now_us(), s + SECOND);
+}
+
+TEST_F(Video, AKeyEndsTheWaitForTheNextSecondAtOnce) {
+    machine().clock.mode = CLOCK_REAL;
+    int64_t s = next_second(clock_now_us());
+    clock_set_us(s + 50000);
+    machine_idle();
+    machine_idle();
+    std::thread typist([] {
+        struct timespec ts = {0, 100 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+        kbd_press(0x1C0D);
+    });
+    machine_idle();
+    int64_t woke = clock_now_us();
+    typist.join();
+    EXPECT_LT(woke, s + 700000) << "the key, not the second, ended the wait";
+    EXPECT_EQ(machine().low[0x528], 1);
+}
+
+// The menu's digital clock reads the time, makes the DOS idle call, then
+// writes what it read, and its loop polls the keyboard once a pass. With the
+// waits for the second, the time shown still follows the second turning
+// within a few idle ticks, and the pass runs a few times a second instead of
+// at the idle tick (about 16 waits a second).
+TEST_F(Video, AClockThatReadsBeforeItsWaitFollowsTheSecond) {
+    machine().clock.mode = CLOCK_REAL;
+    int64_t shown = -1, waits = 0, worst = 0;
+    int changes = 0;
+    clock_set_us(next_second(clock_now_us()) + 900000);
+    int64_t t0 = clock_now_us();
+    while (changes < 4) {
+        machine_idle();                          // the key poll
+        Regs r;
+        r.ah = 0x2C;                             // the time call
+        int86(0x21, r);
+        int64_t read = r.dh;
+        machine_idle();                          // the DOS idle call
+        waits += 2;
+        if (read != shown) {
+            pokeb(0xA000, 0, (uint8_t)('0' + read % 10));
+            if (shown >= 0) worst = std::max(worst, clock_now_us() % (60 * SECOND) - read * SECOND);
+            shown = read;
+            changes++;
+        }
+    }
+    double secs = (clock_now_us() - t0) / 1e6;
+    EXPECT_LT(worst, 400000) << "the time shown after the second turned";
+    EXPECT_LT(waits / secs, 8) << waits << " waits in " << secs << " s";
 }
 
 TEST_F(Video, HblankWaitIsAboutOneLine) {

@@ -54,7 +54,7 @@ int unbcd(uint8_t b, bool* ok) {
 // from the date; a record with an impossible date or time is refused.
 void int1c(Regs& r) {
     if (r.ah == 0x00) {
-        int64_t t = clock_now_us();
+        int64_t t = clock_read_us();
         int64_t days = t >= 0 ? t / 86400000000LL : -((-t + 86399999999LL) / 86400000000LL);
         int64_t sec = (t - days * 86400000000LL) / 1000000;
         int y, m, d;

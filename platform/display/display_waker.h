@@ -52,7 +52,7 @@ private:
         std::atomic<uint32_t>& word = machine().session.display_seq;
         uint32_t seen = word.load();
         while (!w->stop_) {
-            word_wait(&word, seen, 1000000);
+            word_wait(&word, seen, -1);  // the destructor wakes it to stop
             uint32_t now = word.load();
             if (now != seen) {
                 seen = now;

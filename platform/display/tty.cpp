@@ -133,6 +133,8 @@ public:
                     if (term_.active() && m.video.frame != pf) unshown(now);
                     else if (term_.active() && update(m, now, true)) active_at_ = now;
                 }
+                // the buzzer switched (it wakes the loop): the bell now
+                if (buzzer_known_ && m.input.buzzer_count != buzzer_seen_ && term_.active()) update(m, now, false);
                 if (unshown_) next_tick = std::min(next_tick, unshown_at_);
             }
             // A program that polls the keyboard or finishes frames shows its
@@ -153,11 +155,11 @@ public:
                 drawing_since_ = 0;
                 // While the program shows its frames itself, the tick is for
                 // what changes on its own (blinking cells, a program that
-                // stops waiting): 4 a second, and at the blink phase's turn
-                // while a cell blinks. Else 30 frames a second while things
-                // happen, 15 when all is still.
+                // stops waiting): once a second, and at the blink phase's
+                // turn while a cell blinks. Else 30 frames a second while
+                // things happen, 15 when all is still.
                 bool own = now - presented_at_ < 2000000 || now - waits_at_ < 1000000;
-                int64_t period = own ? 250000 : now - active_at_ < 2000000 ? 33000 : 66000;
+                int64_t period = own ? 1000000 : now - active_at_ < 2000000 ? 33000 : 66000;
                 if (own && blinking_) {
                     int64_t t = clock_now_us();
                     period = std::min<int64_t>(period, blink_turn_in_us(t, m.video.blink_origin_us) + 1000);

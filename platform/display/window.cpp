@@ -56,6 +56,29 @@ int display_fd(SDL_Window* w) {
     return -1;
 }
 
+// Starts SDL's video on a driver that shows a window. Left to itself SDL
+// goes on to its off-screen driver when the display server turns the
+// connection down, which a busy X server does now and then: the window
+// would then show nothing (and its loop pump events every 10 ms). So the
+// drivers of the displays named in the environment are tried by name, a
+// few times each; a driver the user names in SDL_VIDEODRIVER is taken as
+// it is.
+bool video_init() {
+    const char* user = getenv("SDL_VIDEODRIVER");
+    if (user && *user) return SDL_Init(SDL_INIT_VIDEO) == 0;
+    const char* x = getenv("DISPLAY");
+    const char* wl = getenv("WAYLAND_DISPLAY");
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (attempt) SDL_Delay(20 * attempt);
+        for (const char* name : {x && *x ? "x11" : nullptr, wl && *wl ? "wayland" : nullptr}) {
+            if (!name) continue;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+            if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        }
+    }
+    return false;
+}
+
 // SIGINT, SIGTERM and SIGHUP end the window like closing it.
 volatile sig_atomic_t g_window_signal = 0;
 void on_window_signal(int sig) { g_window_signal = sig; }
@@ -141,7 +164,7 @@ public:
         // The picture is scaled here; the plain X11/Wayland framebuffer is
         // cheaper than a GL one (which is a software rasteriser on many hosts).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (!video_init()) {
             fprintf(stderr, "pc98: no window: %s\n", SDL_GetError());
             return false;
         }
@@ -168,9 +191,11 @@ public:
     // finished (the display word), an event of the display server, the end
     // of the session, or the next look at the machine. That look is cheap
     // (two counters and the blink phase): it finds what a program draws
-    // without waiting for input, and the buzzer. It comes 60 times a second
-    // while the user works the window or a program draws on its own, else
-    // 20 times; a finished frame is shown at once whenever it comes.
+    // without waiting for input. It comes 60 times a second while the user
+    // works the window or a program draws on its own, 20 times while a
+    // program runs without waiting for input, and once a second (and at the
+    // blink phase's turns) while the program waits for input; a finished
+    // frame and the buzzer's switching wake the loop whenever they come.
     int run(const FrontOptions& opt, const std::function<bool()>& should_stop) {
         Machine& m = machine();
         buzzer_seen_ = m.input.buzzer_count;
@@ -198,11 +223,12 @@ public:
             bool tick = now >= next_look;
             // A program that polls the keyboard or finishes frames shows its
             // frames itself: then a look leaves its half-drawn ones alone,
-            // and the looks are only for the blink phase, the buzzer and a
-            // program that stops waiting.
+            // and the looks are only for the blink phase and a program that
+            // stops waiting. (A program with nothing to do waits a second at
+            // a time: the span covers one such wait seen late.)
             uint32_t pf = m.session.present_frame.load(), polls = m.input.empty_polls.load();
             if (pf != presented_ || polls != polls_) presented_ = pf, polls_ = polls, waits_at_ = now;
-            bool own_frames = now - waits_at_ < 1000000;
+            bool own_frames = now - waits_at_ < 2000000;
             if (woken || events || tick) {
                 buzzer(m, now);
                 // A change that no finished frame told of: the program draws
@@ -211,7 +237,7 @@ public:
             }
             if (tick || woken || events) {
                 bool busy = now - active_at_ < 2000000 || now - changed_at_ < 250000;
-                int64_t period = busy ? 16666 : own_frames ? 250000 : 50000;
+                int64_t period = busy ? 16666 : own_frames ? 1000000 : 50000;
                 if (tick || next_look > now + period) next_look = now + period;
                 // the next change of the blink phase while something blinks
                 if (blinking_) {
@@ -675,7 +701,7 @@ private:
 
 bool window_probe() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (!video_init()) return false;
     SDL_Quit();
     return true;
 }

@@ -390,7 +390,7 @@ void disk_free(Regs& r) {
 
 // ---- date and time --------------------------------------------------------------------------
 void get_date(Regs& r) {
-    DosTime t = dos_time_from_us(clock_now_us());
+    DosTime t = dos_time_from_us(clock_read_us());
     r.cx = (uint16_t)t.year;
     r.dh = (uint8_t)t.month;
     r.dl = (uint8_t)t.day;
@@ -406,7 +406,7 @@ void set_date(Regs& r) {
 }
 
 void get_time(Regs& r) {
-    DosTime t = dos_time_from_us(clock_now_us());
+    DosTime t = dos_time_from_us(clock_read_us());
     r.ch = (uint8_t)t.hour;
     r.cl = (uint8_t)t.minute;
     r.dh = (uint8_t)t.second;

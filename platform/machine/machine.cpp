@@ -102,6 +102,8 @@ void wire_process() {
     g_process->idle_seq = 0;
     g_process->idle_input = false;
     g_process->console_looked = false;
+    g_process->still_waits = 0;
+    g_process->second_read = g_process->second_at_wait = 0;
     memset(g_rom, 0, sizeof g_rom);
     for (const Device& d : DEVICES)
         if (d.bind) d.bind();
@@ -272,6 +274,12 @@ int64_t clock_now_us() {
     return host_local_us() + c.offset_us;
 }
 
+int64_t clock_read_us() {
+    int64_t t = clock_now_us();
+    if (g_process) g_process->second_read = t / 1000000;
+    return t;
+}
+
 void clock_set_us(int64_t t) {
     Clock& c = machine().clock;
     if (c.mode == CLOCK_SIM) {
@@ -385,7 +393,11 @@ void display_wake() {
 }
 
 void word_wait(std::atomic<uint32_t>* word, uint32_t val, int64_t timeout_us) {
-    if (timeout_us <= 0) return;
+    if (timeout_us < 0) {
+        futex_wait(word, val, nullptr);
+        return;
+    }
+    if (timeout_us == 0) return;
     struct timespec to = {(time_t)(timeout_us / 1000000), (long)(timeout_us % 1000000) * 1000};
     futex_wait(word, val, &to);
 }
@@ -402,6 +414,14 @@ constexpr int64_t SETTLE_US = 300000;
 // (the menu's clock, once a second), so the lead leaves room for a wake-up
 // that comes late on a busy host.
 constexpr int64_t RETRACE_LEAD_US = 1500;
+// Idle waits in a row that find no news (nothing drawn, no input, no new
+// second read) before a program counts as still. Two, because a pass may
+// read the time before one wait and show it after the next (the menu's
+// digital clock: the time call, the DOS idle call, the write).
+constexpr int STILL_WAITS = 2;
+// A still program wakes this long after the second turns, so that it reads
+// the new second.
+constexpr int64_t SECOND_LATE_US = 500;
 
 void machine_console_look() {
     Machine& m = machine();
@@ -445,15 +465,16 @@ void machine_idle(bool show) {
     driver_news(m, DRIVER_POLLS);
     // Real time: sleep until input arrives (a key or the mouse wakes the
     // program at once) or a display tick about 60 ms on, just before a
-    // vertical retrace (which a polling loop waits for next). A program that
-    // polls an idle keyboard then runs about 15 times a second and costs
-    // almost nothing. A program that drew since its last wait in its first
-    // moments, before any input came, is still building its first screen
-    // over the passes of its loop: what it drew is shown, and it goes on at
-    // once, as it would on the machine (its own retrace waits pace it), so
-    // that the whole first screen comes out together instead of a part at
-    // each display tick. (After input, a key wakes it from its waits at
-    // once: those stay.)
+    // vertical retrace (which a polling loop waits for next); a program that
+    // has had nothing to do for two waits sleeps until the next second of
+    // the clock. A program that polls an idle keyboard then runs a few
+    // times a second and costs almost nothing. A program that drew since
+    // its last wait in its first moments, before any input came, is still
+    // building its first screen over the passes of its loop: what it drew
+    // is shown, and it goes on at once, as it would on the machine (its own
+    // retrace waits pace it), so that the whole first screen comes out
+    // together instead of a part at each display tick. (After input, a key
+    // wakes it from its waits at once: those stay.)
     uint32_t seq = m.input.seq.load();
     // A key that came between the program's look at the buffer and the
     // line above woke nobody: with keys in the buffer (count at 0528h) the
@@ -461,15 +482,46 @@ void machine_idle(bool show) {
     if (m.low[0x528]) return;
     int64_t now = clock_now_us();
     Process& p = process();
+    bool input = seq != p.idle_seq;
     if (!p.idle_first_us) p.idle_first_us = now;
-    else if (seq != p.idle_seq) p.idle_input = true;
+    else if (input) p.idle_input = true;
     p.idle_seq = seq;
     if (drew && !p.idle_input && now < p.idle_first_us + SETTLE_US) return;
-    int64_t wait = next_vretrace_us(now + 60000) - RETRACE_LEAD_US - now;
+    // News: something drawn, input (a mouse button held down repeats what
+    // it does at every pass), or a second of the clock read for the first
+    // time, which the program may show after this wait.
+    bool news = drew || input || m.input.mouse.buttons || p.second_read != p.second_at_wait;
+    p.second_at_wait = p.second_read;
+    p.still_waits = news ? 0 : p.still_waits + 1;
+    int64_t wait;
+    bool tick = p.still_waits < STILL_WAITS;
+    if (!tick) {
+        // Still: nothing it shows can change before the next second of the
+        // clock (the finest unit it shows) unless input comes, so it sleeps
+        // until then; blinking is the front end's. After that wake it counts
+        // afresh: its next waits are idle ticks while it shows the second.
+        wait = (now / 1000000 + 1) * 1000000 + SECOND_LATE_US - now;
+        p.still_waits = 0;
+    } else {
+        wait = next_vretrace_us(now + 60000) - RETRACE_LEAD_US - now;
+        if (wait > 80000) wait = 80000;
+    }
     if (wait < 200) wait = 200;
-    if (wait > 80000) wait = 80000;
-    struct timespec to = {0, (long)wait * 1000};
+    struct timespec to = {(time_t)(wait / 1000000), (long)(wait % 1000000) * 1000};
+    int64_t end = now + wait;
     futex_wait(&m.input.seq, seq, &to);
+    // A tick that ended late (a busy host), past the retrace it should have
+    // come before, goes on to just before the next one: a retrace wait
+    // next would poll through most of a frame.
+    for (int late = 0; tick && late < 2 && m.input.seq.load() == seq && !m.low[0x528]; late++) {
+        now = clock_now_us();
+        if (now < end + RETRACE_LEAD_US - 300) break;   // in time: still before the retrace
+        wait = next_vretrace_us(now) - RETRACE_LEAD_US - now;
+        if (wait < 200) break;
+        end = now + wait;
+        to = {0, (long)wait * 1000};
+        futex_wait(&m.input.seq, seq, &to);
+    }
 }
 
 void input_notify() {

@@ -267,6 +267,9 @@ struct Process {
     uint32_t idle_frame = 0;
     uint32_t idle_seq = 0;
     bool console_looked = false;                 // its last idle wait was an empty console look
+    int still_waits = 0;                         // idle waits in a row with nothing drawn and no input
+    int64_t second_read = 0;                     // the clock's second it last read (clock_read_us)
+    int64_t second_at_wait = 0;                  // ... as it was at its last idle wait
 };
 // Zeroes the process's conventional memory from linear address `from` to
 // its end, giving the pages back rather than writing them.
@@ -327,6 +330,9 @@ Routine rom_routine_at(uint32_t lin);
 
 // ---- time -----------------------------------------------------------------------------
 int64_t clock_now_us();            // machine time, µs since 1970-01-01 00:00 local
+// The machine time as a program reads it (the DOS and BIOS time calls): the
+// idle waits take a second it has not seen before as news it may show.
+int64_t clock_read_us();
 void clock_set_us(int64_t t);      // moves the offset (real) or the simulated time
 void clock_advance_us(int64_t d);  // simulated: advances; real: sleeps
 // Idle: called by empty key polls and the DOS idle call. Simulated time
@@ -353,8 +359,8 @@ void driver_notify();
 // Wakes the front end (Session::display_seq): a finished frame to show, a
 // hand-over step to take.
 void display_wake();
-// Sleeps while *word equals val, at most timeout_us (any process of the
-// session may wake it with word_wake).
+// Sleeps while *word equals val, at most timeout_us (negative: with no
+// limit); any process of the session may wake it with word_wake.
 void word_wait(std::atomic<uint32_t>* word, uint32_t val, int64_t timeout_us);
 void word_wake(std::atomic<uint32_t>* word);
 

@@ -12,8 +12,10 @@ void sysport_bits_out(uint16_t, uint8_t val) {
     if (((val >> 1) & 7) != 3) return;      // only bit 3 (buzzer, active low) is wired
     Input& in = machine().input;
     bool on = !(val & 1);
-    if (on && !in.buzzer) in.buzzer_count++;
+    if (on == (in.buzzer != 0)) return;
+    if (on) in.buzzer_count++;
     in.buzzer = on ? 1 : 0;
+    display_wake();                         // the front end sounds it at once, waiting or not
 }
 
 const PortHandler SYSPORT_PORTS[] = {
