@@ -20,11 +20,12 @@
 
 namespace pc98 {
 
-namespace {
 Machine* g_machine = nullptr;
+Process* g_process = nullptr;
+
+namespace {
 bool g_mapped = false;
 int g_memfd = -1;  // the anonymous memory file of machine_create_memory
-Process* g_process = nullptr;
 
 struct PortEntry { PortIn in; PortOut out; };
 PortEntry g_ports[0x10000];
@@ -131,8 +132,6 @@ void reset_machine(Machine& m, const Config& cfg) {
 }
 }  // namespace
 
-Machine& machine() { return *g_machine; }
-Process& process() { return *g_process; }
 bool machine_ready() { return g_machine != nullptr; }
 
 void machine_create_local(const Config& cfg) {

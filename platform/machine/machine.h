@@ -279,8 +279,11 @@ void conv_clear(uint32_t from);
 void near_heap_init(uint16_t ds);
 
 // ---- the current machine -------------------------------------------------------
-Machine& machine();
-Process& process();
+// (Inline: every access to the machine's memory goes through them.)
+extern Machine* g_machine;
+extern Process* g_process;
+inline Machine& machine() { return *g_machine; }
+inline Process& process() { return *g_process; }
 bool machine_ready();
 
 // Create a fresh machine in this process (unit tests, the launcher before it
@@ -308,6 +311,9 @@ uint8_t mem_read(uint32_t lin);
 void mem_write(uint32_t lin, uint8_t v);
 uint8_t* mem_direct(uint32_t lin, size_t n);
 bool mem_plane_run(uint32_t lin, const uint8_t* s, size_t n);
+// A run of n bytes read from one graphics plane as mem_read would give them
+// (false when the run is not inside one plane).
+bool mem_plane_read(uint32_t lin, uint8_t* d, size_t n);
 
 // ---- devices and routines register here ---------------------------------------------
 using PortIn = uint8_t (*)(uint16_t port);

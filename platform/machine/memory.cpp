@@ -143,6 +143,16 @@ uint8_t* mem_direct(uint32_t lin, size_t n) {
     return nullptr;
 }
 
+bool mem_plane_read(uint32_t lin, uint8_t* d, size_t n) {
+    uint32_t off;
+    int plane = n ? plane_of(lin, off) : -1;
+    if (plane < 0 || off + n > PLANE_SIZE) return false;
+    const Video& v = machine().video;
+    if (plane == PLANE_INTENSITY && !v.mode16) memset(d, 0xFF, n);
+    else memcpy(d, &v.planes[v.page_draw & 1][plane][off], n);
+    return true;
+}
+
 bool mem_plane_run(uint32_t lin, const uint8_t* s, size_t n) {
     uint32_t off;
     int plane = n ? plane_of(lin, off) : -1;

@@ -15,7 +15,16 @@ using namespace pc98;
 uint8_t peekb(uint16_t seg, uint16_t off) { return mem_read(linear(seg, off)); }
 
 uint16_t peekw(uint16_t seg, uint16_t off) {
-    return (uint16_t)(mem_read(linear(seg, off)) | (mem_read(linear(seg, (uint16_t)(off + 1))) << 8));
+    uint32_t a = linear(seg, off);
+    // The common cases straight: a word of the program's own memory or of
+    // text VRAM (the text's cells are read a word at a time).
+    if (off != 0xFFFF) {
+        const uint8_t* p = nullptr;
+        if (a + 1 < LIN_SHARED_LOW || (a >= LIN_SHARED_LOW_END && a + 1 < LIN_CONV_END)) p = &process().conv[a];
+        else if (a >= LIN_TEXT && a + 1 < LIN_TEXT_END) p = &machine().video.text[a - LIN_TEXT];
+        if (p) return (uint16_t)(p[0] | p[1] << 8);
+    }
+    return (uint16_t)(mem_read(a) | (mem_read(linear(seg, (uint16_t)(off + 1))) << 8));
 }
 
 void pokeb(uint16_t seg, uint16_t off, uint8_t v) { mem_write(linear(seg, off), v); }
@@ -30,10 +39,15 @@ void pokew(uint16_t seg, uint16_t off, uint16_t v) {
 void movedata(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, size_t n) {
     uint8_t* s = mem_direct(linear(srcseg, srcoff), n);
     uint8_t* d = mem_direct(linear(dstseg, dstoff), n);
-    if (s && d && (uint32_t)srcoff + n <= 0x10000 && (uint32_t)dstoff + n <= 0x10000) {
+    bool whole = (uint32_t)srcoff + n <= 0x10000 && (uint32_t)dstoff + n <= 0x10000;
+    if (s && d && whole) {
         memmove(d, s, n);
         return;
     }
+    // A graphics plane's run to ordinary memory and back (a window saving
+    // what it covers): the plane's bytes as its reads and writes give them.
+    if (whole && n && d && mem_plane_read(linear(srcseg, srcoff), d, n)) return;
+    if (whole && n && s && mem_plane_run(linear(dstseg, dstoff), s, n)) return;
     for (size_t i = 0; i < n; i++)
         pokeb(dstseg, (uint16_t)(dstoff + i), peekb(srcseg, (uint16_t)(srcoff + i)));
 }
