@@ -138,17 +138,23 @@ def tree_ticks(root):
     return sum(t[p][1] for p in tree(root, t))
 
 
+def comm_of(pid):
+    """The process's program name (None when it has gone)."""
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
 def tree_ticks_by_name(root):
     """CPU ticks of the tree's processes, summed by program name."""
     t = proc_table()
     by = {}
     for p in tree(root, t):
-        try:
-            with open("/proc/%d/comm" % p) as f:
-                name = f.read().strip()
-        except OSError:
-            continue
-        by[name] = by.get(name, 0) + t[p][1]
+        name = comm_of(p)
+        if name is not None:
+            by[name] = by.get(name, 0) + t[p][1]
     return by
 
 
@@ -159,9 +165,10 @@ def tree_wakes_by_name(root):
     t = proc_table()
     by = {}
     for p in tree(root, t):
+        name = comm_of(p)
+        if name is None:
+            continue
         try:
-            with open("/proc/%d/comm" % p) as f:
-                name = f.read().strip()
             n = ns = 0
             for tid in os.listdir("/proc/%d/task" % p):
                 with open("/proc/%d/task/%s/status" % (p, tid)) as f:
