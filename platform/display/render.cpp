@@ -104,6 +104,8 @@ struct Spread8 {
 };
 const Spread8 spread8;
 
+// The graphics in the form each output takes: colour numbers eight at a
+// store, RGB through the palette.
 template <class Out>
 void draw_graphics(const Video& v, Out& out, int y0, int y1);
 
@@ -146,21 +148,6 @@ void draw_graphics(const Video& v, RgbOut& out, int y0, int y1) {
     }
 }
 
-template <class Out>
-void draw_graphics(const Video& v, Out& out, int y0, int y1) {
-    if (!v.graphics_on) {
-        out.blank((size_t)y0 * SCREEN_W, (size_t)SCREEN_W * (y1 - y0));
-        return;
-    }
-    const auto& page = v.planes[v.page_show & 1];
-    const uint32_t imask = v.mode16 ? 0xFFFFFFFFu : 0x77777777u;
-    for (int off = y0 * (SCREEN_W / 8); off < SCREEN_W / 8 * y1; off++) {
-        uint32_t c = (spread.t[page[PLANE_BLUE][off]] | spread.t[page[PLANE_RED][off]] << 1 |
-                      spread.t[page[PLANE_GREEN][off]] << 2 | spread.t[page[PLANE_INTENSITY][off]] << 3) & imask;
-        size_t i = (size_t)off * 8;
-        for (int k = 0; k < 8; k++, c >>= 4) out.gfx(i + k, (int)(c & 15));
-    }
-}
 
 template <class Out>
 void draw_pointer(const Pointer& pt, Out& out, int ya, int yb) {
