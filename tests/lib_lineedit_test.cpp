@@ -51,7 +51,7 @@ const Case CASES[] = {
     {"a double-byte character typed as two keys", "", 6, 0, 0,
      {Key{0x0088}, Key{0x009F}, k(RET)}, "\x88\x9f", 2, 1},
     {"a character from the input method after a cursor key is typed, not the key", "ab", 6, 0, 0,
-     {k(RIGHT), Key{0x88, 0, true, true}, Key{0x9F, 0, false, true}, k(RET)}, "a\x88\x9f" "b", 3, 1},
+     {k(RIGHT), Key{0x889F, 0, false, true}, k(RET)}, "a\x88\x9f" "b", 3, 1},
     {"up ends with 3A00h", "12", 5, 0, 0, {k(UP)}, "12", 0, 0x3A00},
     {"down ends with 3D00h", "12", 5, 1, 0, {k(DOWN)}, "12", 1, 0x3D00},
     {"CTRL+K keeps its own code", "12", 5, 0, 0, {k(C_K)}, "12", 0, C_K},

@@ -31,7 +31,7 @@ struct Key {
     uint16_t code;
     uint8_t shift = 0;       // SHIFT_* bits held while the key is typed
     bool with_next = false;  // the next key is typed at once after it (type-ahead)
-    bool text = false;       // code's low byte handed over as an input method does (no key)
+    bool text = false;       // code: a two-byte character handed over as an input method does (no key)
 };
 
 // The program asked for a key after the script ran out.
@@ -128,7 +128,7 @@ protected:
             Key k = script.front();
             script.pop_front();
             pc98::kbd_shift_set(k.shift);
-            if (k.text) pc98::kbd_text((uint8_t)k.code);
+            if (k.text) pc98::kbd_text((uint8_t)(k.code >> 8), (uint8_t)k.code);
             else pc98::kbd_press(k.code);
             keys_typed++;
             if (!k.with_next || script.empty()) break;

@@ -44,6 +44,19 @@ TEST_F(Bios, KeyBufferKeepsOrderAcrossTheWrap) {
     EXPECT_EQ(peekw(0, 0x524), peekw(0, 0x526));
 }
 
+// An input method's character goes in whole or not at all: its two bytes
+// with XFER's scan code, never one of them alone in a nearly full buffer.
+TEST_F(Bios, ATwoByteCharacterGoesInWholeOrNotAtAll) {
+    for (int i = 0; i < 14; i++) kbd_press((uint16_t)(0x1000 + i));
+    EXPECT_TRUE(kbd_text(0x93, 0xFA));
+    EXPECT_FALSE(kbd_text(0x8B, 0x4C));  // one slot would be left, not two
+    EXPECT_EQ(peekb(0, 0x528), 16);
+    for (int i = 0; i < 14; i++) poll();
+    EXPECT_EQ(poll(), 0x3593);
+    EXPECT_EQ(poll(), 0x35FA);
+    EXPECT_EQ(poll(), 0);
+}
+
 TEST_F(Bios, KeyBufferResetByAProgramEmptiesIt) {
     kbd_press(0x1157);
     kbd_press(0x1352);

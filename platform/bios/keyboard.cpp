@@ -162,24 +162,23 @@ void kbd_press(uint16_t keycode) {
     input_notify();
 }
 
-bool kbd_text(uint8_t ch) {
-    bool put = false;
+bool kbd_text(uint8_t lead, uint8_t trail) {
     {
         FeedLock lk;
         buffer_check();
         Machine& m = machine();
-        m.input.last_scan = (uint8_t)(SCAN_XFER | 0x80);
         uint8_t& n = m.low[KB_COUNT];
-        if (n < KB_SLOTS) {
+        if (n + 2 > KB_SLOTS) return false;
+        m.input.last_scan = (uint8_t)(SCAN_XFER | 0x80);
+        for (uint8_t ch : {lead, trail}) {
             uint16_t t = low_word(KB_TAIL);
             set_low_word(t, (uint16_t)(SCAN_XFER << 8 | ch));
             set_low_word(KB_TAIL, next_slot(t));
             n++;
-            put = true;
         }
     }
     input_notify();
-    return put;
+    return true;
 }
 
 void kbd_release(uint8_t scan) {

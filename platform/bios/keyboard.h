@@ -19,12 +19,13 @@ constexpr uint8_t SHIFT_SHIFT = 0x01, SHIFT_CAPS = 0x02, SHIFT_KANA = 0x04,
 void kbd_press(uint16_t keycode);
 // The key with this scan code was let go: port 41h shows scan | 80h.
 void kbd_release(uint8_t scan);
-// A character byte no key gives, handed over as an input method does (the
-// two bytes of a Shift-JIS character, one call each): it goes into the key
-// buffer with the scan code of XFER, the key that ends a conversion, and
-// port 41h shows XFER let go. False when the buffer is full.
+// A two-byte Shift-JIS character no key gives, handed over as an input
+// method does: both bytes go into the key buffer, each with the scan code
+// of XFER (the key that ends a conversion), and port 41h shows XFER let go.
+// Both or neither: false, with nothing put, when the buffer lacks room for
+// the two.
 constexpr uint8_t SCAN_XFER = 0x35;
-bool kbd_text(uint8_t ch);
+bool kbd_text(uint8_t lead, uint8_t trail);
 // The shift keys held or locked now (SHIFT_* bits).
 void kbd_shift_set(uint8_t bits);
 uint8_t kbd_shift_get();

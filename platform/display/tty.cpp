@@ -379,11 +379,8 @@ private:
         while (!pending_.empty() && kbd_buffer_count() < 16) {
             Pending k = pending_.front();
             if (k.text) {
-                // both bytes or neither: a program never sees half a character
-                if (kbd_buffer_count() > 14) break;
+                if (!kbd_text((uint8_t)(k.code >> 8), (uint8_t)k.code)) break;  // no room for both yet
                 pending_.pop_front();
-                kbd_text((uint8_t)(k.code >> 8));
-                kbd_text((uint8_t)k.code);
                 continue;
             }
             pending_.pop_front();

@@ -645,10 +645,7 @@ private:
             else if (cp >= 0xFF61 && cp <= 0xFF9F) ch = (uint8_t)(cp - 0xFF61 + 0xA1);
             else {
                 // a full-width character (an input method's): both bytes or neither
-                if (len > 1 && text_utf8_sjis(one, s1, s2) && kbd_buffer_count() <= 14) {
-                    kbd_text(s1);
-                    kbd_text(s2);
-                }
+                if (len > 1 && text_utf8_sjis(one, s1, s2)) kbd_text(s1, s2);
                 continue;
             }
             if (kana_ && ch < 0x7F) {

@@ -275,9 +275,8 @@ struct Engine {
                 if (child.poll() || timed_out()) return timeout(s, "room in the key buffer");
                 usleep(1000);
             }
-            if (text) {
-                kbd_text((uint8_t)k);
-                if (i + 1 < s.keys.size()) kbd_text((uint8_t)s.keys[++i]);
+            if (text && i + 1 < s.keys.size()) {
+                kbd_text((uint8_t)k, (uint8_t)s.keys[++i]);
                 continue;
             }
             kbd_press(k);
