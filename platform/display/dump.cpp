@@ -12,6 +12,7 @@
 
 #include "display/display.h"
 #include "display/frontend.h"
+#include "dos/codeset.h"
 #include "machine/graphic_chars.h"
 
 namespace pc98 {
@@ -149,9 +150,7 @@ void text_half_utf8(std::string& out, uint8_t j1, uint8_t j2) { half_width(out, 
 bool text_utf8_sjis(const std::string& u8, uint8_t& s1, uint8_t& s2) {
     uint16_t jis = jis_table.find(u8);
     if (!jis) return false;
-    unsigned j1 = jis >> 8, j2 = jis & 0xFF;
-    s1 = (uint8_t)((j1 + 1) / 2 + (j1 <= 0x5E ? 0x70 : 0xB0));
-    s2 = (uint8_t)(j1 & 1 ? j2 + (j2 <= 0x5F ? 0x1F : 0x20) : j2 + 0x7E);
+    jis_to_sjis((uint8_t)(jis >> 8), (uint8_t)jis, s1, s2);
     return true;
 }
 
