@@ -51,13 +51,7 @@ cw=$((ww / 80)) ch=$((wh / 25))
 PW=$((cw * 80)) PH=$((ch * 25))
 
 snapshot() {  # snapshot FILE: the machine's picture of the moment the terminal was brought to
-    rm -f "$snap"
-    : > "$snap.req"
-    t=0
-    while [ -e "$snap.req" ] || [ ! -s "$snap" ]; do
-        t=$((t + 1)); [ $t -lt 100 ] || { cat "$WORK/err.log" >&2; fail "no snapshot from the terminal front end"; }
-        sleep 0.05
-    done
+    picture_request "$snap" "$WORK/err.log"
     mv "$snap" "$1"
 }
 # The graphics regions: the menu area (boxes and their labels) and the

@@ -58,6 +58,18 @@ on_win() {
     done
     fail "xdotool $step found no window"
 }
+# picture_request FILE LOG: the front end's picture into FILE now (it was
+# started with FILE as its PC98_WINDOW_SHOT or PC98_TTY_SHOT: it saves on
+# FILE.req and removes the request); LOG is shown when none comes.
+picture_request() {
+    rm -f "$1"
+    : > "$1.req"
+    t=0
+    while [ -e "$1.req" ] || [ ! -s "$1" ]; do
+        t=$((t + 1)); [ $t -lt 100 ] || { cat "$2" >&2; fail "no picture from the front end ($1)"; }
+        sleep 0.05
+    done
+}
 xvfb_start() {
     n=90
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done

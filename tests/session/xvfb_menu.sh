@@ -58,12 +58,7 @@ while [ -z "$win" ] && [ $i -lt 300 ]; do win=$(win_now); i=$((i + 1)); [ -n "$w
 xdotool windowfocus --sync "$(win_now)"
 
 take() {  # take NAME: the window's picture into $OUT/NAME.png
-    rm -f "$shot"
-    : > "$shot.req"
-    t=0
-    while [ -e "$shot.req" ] || [ ! -s "$shot" ]; do
-        t=$((t + 1)); [ $t -lt 100 ] || { cat "$WORK/out.log" >&2; fail "no screenshot"; }; sleep 0.05
-    done
+    picture_request "$shot" "$WORK/out.log"
     cp "$shot" "$OUT/$1.png"
 }
 # The parts of the screen that do not change with the time: the top line,

@@ -9,14 +9,7 @@ shot="$WORK/shot.png"
 DISPLAY=":$n" PC98_WINDOW_SHOT="$shot" "$PC98" --display window --clock real --drive C="$WORK/c" \
   --drive T="$TDRIVE" --env 'PATH=T:\' -- LATE 3 12 late-text-shown > "$WORK/out.log" 2>&1 &
 ppid=$!
-take() {
-    rm -f "$shot"
-    : > "$shot.req"
-    t=0
-    while [ -e "$shot.req" ] || [ ! -s "$shot" ]; do
-        t=$((t + 1)); [ $t -lt 100 ] || { cat "$WORK/out.log" >&2; fail "no screenshot"; }; sleep 0.05
-    done
-}
+take() { picture_request "$shot" "$WORK/out.log"; }
 # The text goes to row 12 from column 10: at the window's scale of 2, the
 # pixels 160-639 across and 384-415 down.
 white() { "$PNGTOOL" count "$shot" 160 384 639 415 ffffff; }
