@@ -272,8 +272,6 @@ bool child_start(const Options& o, const Front& f, const SessionFiles& s, Child&
     // The interpreter's start: the program-start protocol by hand (the
     // launcher is no DOS program itself).
     std::vector<std::string> env = dos_env(o);
-    std::string env_joined;
-    for (auto& e : env) env_joined += e + "\n";
     std::string tail = o.has_line ? "/C " + o.line : "";
     std::string command_host = s.dos_dir + "/COMMAND.COM";
 
@@ -289,18 +287,16 @@ bool child_start(const Options& o, const Front& f, const SessionFiles& s, Child&
     child.own_group = !(f.on && f.kind == FrontKind::Tty);
     // Everything the child needs is made here: between vfork and exec it
     // makes system calls only, in this process's memory (no copy of it).
+    // The program-start variables as a DOS program hands them to its child
+    // (the launcher has no handles: the interpreter gets the standard ones),
+    // and the session's own.
+    std::vector<int> no_fds;
     std::vector<std::string> envs;
-    const std::pair<const char*, std::string> ours[] = {
-        {"PC98_MACHINE", s.machine_path}, {"PC98_DOS_PATH", "Z:\\COMMAND.COM"}, {"PC98_DOS_ENV", env_joined},
-        {"PC98_DOS_TAIL", tail},          {"PC98_PRINT_FILE", s.print_path}};
-    for (char** e = environ; *e; e++) {
-        const char* eq = strchr(*e, '=');
-        std::string name(*e, eq ? (size_t)(eq - *e) : strlen(*e));
-        bool replaced = name == "PC98_DOS_HANDLES";
-        for (auto& o : ours) replaced |= name == o.first;
-        if (!replaced) envs.push_back(*e);
-    }
-    for (auto& o : ours) envs.push_back(std::string(o.first) + "=" + o.second);
+    for (std::string& e : dos_child_environ("Z:\\COMMAND.COM", tail, env, no_fds))
+        if (e.compare(0, 13, "PC98_MACHINE=") != 0 && e.compare(0, 16, "PC98_PRINT_FILE=") != 0)
+            envs.push_back(std::move(e));
+    envs.push_back("PC98_MACHINE=" + s.machine_path);
+    envs.push_back("PC98_PRINT_FILE=" + s.print_path);
     std::vector<char*> envp;
     for (std::string& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
