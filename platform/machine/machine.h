@@ -308,6 +308,7 @@ void machine_detach();
 // leaves its region), and a run of bytes written to one graphics plane
 // through the charger (false when the run is not inside one plane).
 uint8_t mem_read(uint32_t lin);
+uint16_t mem_read16(uint32_t lin);  // two bytes, low first, as two mem_reads give them
 void mem_write(uint32_t lin, uint8_t v);
 uint8_t* mem_direct(uint32_t lin, size_t n);
 bool mem_plane_run(uint32_t lin, const uint8_t* s, size_t n);

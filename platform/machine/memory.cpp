@@ -105,6 +105,16 @@ uint8_t mem_read(uint32_t lin) {
     return 0xFF;
 }
 
+uint16_t mem_read16(uint32_t lin) {
+    // The common cases straight: a word of the program's own memory or of
+    // text VRAM (the text's cells are read a word at a time).
+    const uint8_t* p = nullptr;
+    if (lin + 1 < LIN_SHARED_LOW || (lin >= LIN_SHARED_LOW_END && lin + 1 < LIN_CONV_END)) p = &process().conv[lin];
+    else if (lin >= LIN_TEXT && lin + 1 < LIN_TEXT_END) p = &machine().video.text[lin - LIN_TEXT];
+    if (p) return (uint16_t)(p[0] | p[1] << 8);
+    return (uint16_t)(mem_read(lin) | mem_read((lin + 1) & 0xFFFFF) << 8);  // (the address wraps at 1 MB)
+}
+
 void mem_write(uint32_t lin, uint8_t v) {
     Machine& m = machine();
     if (lin < LIN_SHARED_LOW) { process().conv[lin] = v; return; }

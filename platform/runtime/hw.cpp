@@ -15,16 +15,8 @@ using namespace pc98;
 uint8_t peekb(uint16_t seg, uint16_t off) { return mem_read(linear(seg, off)); }
 
 uint16_t peekw(uint16_t seg, uint16_t off) {
-    uint32_t a = linear(seg, off);
-    // The common cases straight: a word of the program's own memory or of
-    // text VRAM (the text's cells are read a word at a time).
-    if (off != 0xFFFF) {
-        const uint8_t* p = nullptr;
-        if (a + 1 < LIN_SHARED_LOW || (a >= LIN_SHARED_LOW_END && a + 1 < LIN_CONV_END)) p = &process().conv[a];
-        else if (a >= LIN_TEXT && a + 1 < LIN_TEXT_END) p = &machine().video.text[a - LIN_TEXT];
-        if (p) return (uint16_t)(p[0] | p[1] << 8);
-    }
-    return (uint16_t)(mem_read(a) | (mem_read(linear(seg, (uint16_t)(off + 1))) << 8));
+    if (off != 0xFFFF) return mem_read16(linear(seg, off));
+    return (uint16_t)(mem_read(linear(seg, off)) | (mem_read(linear(seg, 0)) << 8));
 }
 
 void pokeb(uint16_t seg, uint16_t off, uint8_t v) { mem_write(linear(seg, off), v); }
