@@ -166,6 +166,41 @@ TEST_F(TfileTest, ARewriteThatFailedToWriteIsDiscarded) {
     EXPECT_EQ(read_file("NAME2.DAT"), "y\r\n");  // made by DOS: upper case
 }
 
+// A rewrite that comes out as the text the target already has is no commit:
+// the target stays the same file (the menu makes its work files anew at
+// every start, mostly the same), and the backup keeps the text before.
+TEST_F(TfileTest, ARewriteOfTheSameTextLeavesTheTargetAsItIs) {
+    write_file("NAME1.DAT", "one\r\ntwo\r\n");
+    write_file("NAME1.BAK", "older\r\n");
+    struct stat before;
+    ASSERT_EQ(stat(host("NAME1.DAT").c_str(), &before), 0);
+    ASSERT_EQ(tfile_open("name1.dat", 2, 1), 0);
+    tfile_write("one", 1);
+    tfile_write("two", 1);
+    EXPECT_EQ(tfile_close(0, 1), 0);
+    struct stat after;
+    ASSERT_EQ(stat(host("NAME1.DAT").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the target was replaced";
+    EXPECT_EQ(read_file("NAME1.DAT"), "one\r\ntwo\r\n");
+    EXPECT_EQ(read_file("NAME1.BAK"), "older\r\n");
+    EXPECT_FALSE(exists("NAME1.$$$"));
+
+    // A text that differs in its last byte, or only in its length, is
+    // committed as before.
+    for (const char* last : {"twx", "two", "tw"}) {
+        SCOPED_TRACE(last);
+        ASSERT_EQ(tfile_open("name1.dat", 2, 1), 0);
+        tfile_write("one", 1);
+        tfile_write(last, 1);
+        if (strcmp(last, "two") == 0) tfile_write("", 1);
+        EXPECT_EQ(tfile_close(0, 1), 0);
+        EXPECT_EQ(read_file("NAME1.DAT"), std::string("one\r\n") + last + "\r\n" +
+                                              (strcmp(last, "two") == 0 ? "\r\n" : ""));
+        EXPECT_FALSE(exists("NAME1.$$$"));
+    }
+    EXPECT_EQ(read_file("NAME1.BAK"), "one\r\ntwo\r\n\r\n");
+}
+
 TEST_F(TfileTest, RewriteOfANewFileHasNoBackup) {
     ASSERT_EQ(tfile_open("C:\\NEW.DAT", 2, 3), 0);
     tfile_write("1", 3);

@@ -39,6 +39,24 @@ void remove_writable(const char* path) {
     crt::remove(path);
 }
 
+// True when both files can be read and hold the same bytes.
+bool same_bytes(const char* a, const char* b) {
+    crt::FILE* fa = crt::fopen(a, "rb");
+    if (!fa) return false;
+    crt::FILE* fb = crt::fopen(b, "rb");
+    bool same = fb != nullptr;
+    while (same) {
+        char ba[2048], bb[2048];
+        size_t na = crt::fread(ba, 1, sizeof ba, fa);
+        size_t nb = crt::fread(bb, 1, sizeof bb, fb);
+        same = na == nb && memcmp(ba, bb, na) == 0 && !crt::ferror(fa) && !crt::ferror(fb);
+        if (na < sizeof ba) break;
+    }
+    if (fb) crt::fclose(fb);
+    crt::fclose(fa);
+    return same;
+}
+
 }  // namespace
 
 void tfile_init() {
@@ -72,7 +90,7 @@ int tfile_open(const char* name, int mode, int slot) {
     } else {
         return 99;
     }
-    slots[slot] = Slot{f, mode, name};
+    slots[slot] = Slot{f, mode, name, false};
     return 0;
 }
 
@@ -124,6 +142,12 @@ int tfile_close(int how, int slot) {
         crt::chmod(tmp, crt::MODE_READ | crt::MODE_WRITE);
         int d = crt::remove(tmp);
         return lost ? -1 : d;
+    }
+    // The same text again (the work files, made anew at every start) is no
+    // commit: replacing a file costs the disk a flush of the new one.
+    if (same_bytes(tmp, s.name)) {
+        remove_writable(tmp);
+        return 0;
     }
     char bak[160];
     sibling_name(bak, sizeof bak, s.name, "bak");
