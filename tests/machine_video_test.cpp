@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include "bios/keyboard.h"
@@ -289,10 +290,12 @@ TEST_F(Video, StatusReadsBetweenPortWritesCostAPortReadNotTheRaster) {
         int64_t most_us;    // machine time the lines may take at most
     };
     const Case cases[] = {
-        // 4 passes: 68 looks between writes and the end-of-drawing wait
-        {"one line, a pass per plane", false, 1, 250},
-        {"ten lines, a pass per plane", false, 10, 2500},
-        {"ten lines through the charger", true, 10, 1500},
+        // 4 passes: 68 looks between writes, and the reads that wait for
+        // the end of the drawing, which are looks too (the drawing bit
+        // goes, not the raster)
+        {"one line, a pass per plane", false, 1, 80},
+        {"ten lines, a pass per plane", false, 10, 800},
+        {"ten lines through the charger", true, 10, 250},
     };
     for (const Case& c : cases) {
         int64_t t0 = clock_now_us();
@@ -302,6 +305,25 @@ TEST_F(Video, StatusReadsBetweenPortWritesCostAPortReadNotTheRaster) {
         EXPECT_GT(dt, 0) << c.name << ": a read takes some time";
         EXPECT_EQ(pixel(40, 2 * (c.lines - 1) + 9), 5) << c.name;
     }
+}
+
+// On the host clock a look takes the host's own time: a program that draws
+// many lines is not held back until the raster it was lent comes round (it
+// slept about 1 ms for every 15 lines the menu's first screen draws).
+TEST_F(Video, LooksOnTheRealClockDoNotWaitForTheRaster) {
+    machine().clock.mode = CLOCK_REAL;
+    auto now_us = [](clockid_t id) {
+        struct timespec ts;
+        clock_gettime(id, &ts);
+        return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+    };
+    int64_t wall = now_us(CLOCK_MONOTONIC), cpu = now_us(CLOCK_THREAD_CPUTIME_ID);
+    for (int i = 0; i < 300; i++) gdc_line(0, i % 390, 40, i % 390 + 9, 5, i % 2 == 0);
+    int64_t slept = (now_us(CLOCK_MONOTONIC) - wall) - (now_us(CLOCK_THREAD_CPUTIME_ID) - cpu);
+    // 300 lines lent the raster about 25 ms before; a busy host may take a
+    // few ms from the test, not that many.
+    EXPECT_LT(slept, 10000) << "the lines waited for the raster";
+    EXPECT_EQ(pixel(40, 299 % 390 + 9), 5);
 }
 
 // The same raster against the host clock: the waits last what they last on

@@ -54,12 +54,14 @@ constexpr int64_t VSYNC_MILLIHZ = 56400;
 bool vretrace_at(int64_t t_us);
 bool hblank_at(int64_t t_us);
 // One read of the display status: moves the raster on and gives bit 5 and
-// bit 6 of port A0h. A read right after another port access is one look and
-// takes the time of a port read; a read right after the last status read
-// (a loop waiting on the status) goes on to the next edge of either bit. In
-// simulated time the clock moves; in real time each process keeps its own
-// raster, which sleeps when it runs ahead of the host clock.
-uint8_t display_status_read();
+// bit 6 of port A0h. A read right after another port access is one look; a
+// read right after the last status read (a loop waiting on the status) goes
+// on to the next edge of either bit, unless the caller says it is a look
+// (the loop waits for something else, the drawing bit). In simulated time a
+// look takes the time of a port read; in real time it takes the host's own
+// time, and each process keeps its own raster, which sleeps when a wait runs
+// ahead of the host clock.
+uint8_t display_status_read(bool look = false);
 // Port accesses (reads and writes) this process has made.
 uint64_t port_accesses();
 

@@ -133,8 +133,11 @@ static void gdc_param(uint16_t, uint8_t p) {
 // vertical retrace, bit 6 horizontal blanking.
 static uint8_t gdc_status(uint16_t) {
     Gdc& g = machine().video.gdc;
-    uint8_t s = display_status_read() | 0x04;
-    if (g.busy_reads) { s |= 0x08; g.busy_reads--; }
+    // A loop waiting for the end of a drawing looks, up to the read that
+    // finds it ended: it waits for the drawing bit, not for the raster.
+    bool drawing = g.busy_reads > 0;
+    uint8_t s = display_status_read(drawing) | 0x04;
+    if (drawing) { s |= 0x08; g.busy_reads--; }
     return s;
 }
 

@@ -85,31 +85,37 @@ void sleep_us(int64_t d) {
 
 uint8_t status_at(int64_t t) { return (uint8_t)((vretrace_at(t) ? 0x20 : 0) | (hblank_at(t) ? 0x40 : 0)); }
 
-// Where the raster goes from t for this read: a loop that reads the status
-// and nothing else waits for it to change and sees its next edge; any
-// other read is a single look.
-int64_t raster_step(int64_t t) {
+// True when this read goes on from the last status read with no other port
+// access between (a loop that reads the status and nothing else, waiting
+// for it to change). A look makes the read after it a first look as well.
+bool status_loop(bool look) {
     uint64_t n = port_accesses();
-    bool waiting = n == g_last_status_read + 1;
-    g_last_status_read = n;
-    return waiting ? std::min(next_hblank_edge(t), next_vretrace_edge(t)) : t + PORT_READ_US;
+    bool waiting = !look && n == g_last_status_read + 1;
+    g_last_status_read = look ? n - 1 : n;
+    return waiting;
 }
+
+int64_t next_edge(int64_t t) { return std::min(next_hblank_edge(t), next_vretrace_edge(t)); }
 }  // namespace
 
-uint8_t display_status_read() {
+uint8_t display_status_read(bool look) {
     Machine& m = machine();
+    bool waiting = status_loop(look);
     if (m.clock.mode == CLOCK_SIM) {
         int64_t t = clock_now_us();
-        clock_advance_us(raster_step(t) - t);
+        clock_advance_us((waiting ? next_edge(t) : t + PORT_READ_US) - t);
         return status_at(clock_now_us());
     }
     int64_t now = clock_now_us();
     // Never behind the host clock; far ahead only when the clock was set back.
     if (g_raster_us < now || g_raster_us > now + 1000000) g_raster_us = now;
-    g_raster_us = raster_step(g_raster_us);
-    if (g_raster_us > now + 1000) sleep_us(g_raster_us - now);   // ran ahead: let real time catch up
+    // A look takes the host's own time; a wait goes on to the next edge and
+    // sleeps when it runs ahead of the host clock.
+    if (waiting) {
+        g_raster_us = next_edge(g_raster_us);
+        if (g_raster_us > now + 1000) sleep_us(g_raster_us - now);
+    }
     return status_at(g_raster_us);
 }
-
 
 }  // namespace pc98
