@@ -221,13 +221,18 @@ TEST_F(TfileTest, DiscardLeavesTheTargetAndRemovesTheTemporary) {
 }
 
 TEST_F(TfileTest, TemporaryNamesWithoutExtensionAndInDottedDirectories) {
-    write_file("D.X/FILE", "old\r\n");
+    write_file("D.X/OTHER", "");
+    // a new file is written to its temporary file from the start
     ASSERT_EQ(tfile_open("C:\\D.X\\FILE", 2, 1), 0);
     EXPECT_TRUE(exists("D.X/FILE$$$"));
+    tfile_write("old", 1);
+    EXPECT_EQ(tfile_close(0, 1), 0);
+    ASSERT_EQ(tfile_open("C:\\D.X\\FILE", 2, 1), 0);
     tfile_write("new", 1);
     EXPECT_EQ(tfile_close(0, 1), 0);
     EXPECT_EQ(read_file("D.X/FILE"), "new\r\n");
     EXPECT_TRUE(exists("D.X/FILEBAK") || exists("D.X/FILEbak"));
+    EXPECT_FALSE(exists("D.X/FILE$$$"));
 }
 
 TEST_F(TfileTest, ReadOnlyTemporaryAndBackupAreStillReplaced) {

@@ -159,7 +159,7 @@ TEST_F(Handoff, BatchFileThatCannotBeRewrittenIsLeftAsItWas)
     // A write-protected disk: the temporary file cannot be made.
     pc98::machine().dos.readonly[2] = 1;
     EXPECT_EQ(handoff_entry(1), -1);
-    EXPECT_EQ(batch_quit(), -1);
+    EXPECT_EQ(batch_quit(), 0) << "the quit form is there already: nothing to write";
     pc98::machine().dos.readonly[2] = 0;
     EXPECT_EQ(lines("C:\\MENU.BAT"), (Lines{"@echo off", "PELMO.EXE"}));
     // A disk that runs full while the lines are written.

@@ -1,9 +1,13 @@
 // The four text-file slots: line-oriented files read, rewritten or appended
 // through the run-time's buffered streams. A rewrite goes to a temporary
-// file beside the target and replaces the target only when committed.
+// file beside the target and replaces the target only when committed. The
+// rewrite of a file that is there is held in memory until the commit: the
+// same text again (the menu's work files, made anew at every start) is no
+// commit and touches no file.
 #include "screen/tfile.h"
 
 #include <cstring>
+#include <string>
 
 #include "dosbuf.h"
 #include "platform/crt.h"
@@ -17,6 +21,9 @@ struct Slot {
     int mode;
     const char* name;  // the caller's string, kept until the slot is closed
     bool failed;       // a write did not go out: a rewrite is not committed
+    bool held;         // a rewrite held in `text`, as its bytes go on the disk
+    std::string text;
+    bool open() const { return f || held; }
 };
 Slot slots[5];
 
@@ -39,22 +46,29 @@ void remove_writable(const char* path) {
     crt::remove(path);
 }
 
-// True when both files can be read and hold the same bytes.
-bool same_bytes(const char* a, const char* b) {
-    crt::FILE* fa = crt::fopen(a, "rb");
-    if (!fa) return false;
-    crt::FILE* fb = crt::fopen(b, "rb");
-    bool same = fb != nullptr;
+// True when the file can be read and holds the bytes of text.
+bool same_text(const char* path, const std::string& text) {
+    crt::FILE* f = crt::fopen(path, "rb");
+    if (!f) return false;
+    size_t at = 0;
+    bool same = true;
     while (same) {
-        char ba[2048], bb[2048];
-        size_t na = crt::fread(ba, 1, sizeof ba, fa);
-        size_t nb = crt::fread(bb, 1, sizeof bb, fb);
-        same = na == nb && memcmp(ba, bb, na) == 0 && !crt::ferror(fa) && !crt::ferror(fb);
-        if (na < sizeof ba) break;
+        char b[2048];
+        size_t n = crt::fread(b, 1, sizeof b, f);
+        same = !crt::ferror(f) && n <= text.size() - at && memcmp(b, text.data() + at, n) == 0;
+        at += n;
+        if (n < sizeof b) break;
     }
-    if (fb) crt::fclose(fb);
-    crt::fclose(fa);
-    return same;
+    crt::fclose(f);
+    return same && at == text.size();
+}
+
+// Writes a held rewrite to the temporary file; true when all of it went out.
+bool write_held(const char* tmp, const std::string& text) {
+    crt::FILE* f = crt::fopen(tmp, "wb");
+    if (!f) return false;
+    bool whole = crt::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return crt::fclose(f) == 0 && whole;
 }
 
 }  // namespace
@@ -69,7 +83,7 @@ void tfile_init() {
 
 int tfile_open(const char* name, int mode, int slot) {
     if (slot < 1 || slot > 4) return 1;
-    if (slots[slot].f) return 2;
+    if (slots[slot].open()) return 2;
     crt::FILE* f = nullptr;
     if (mode == 1) {
         f = crt::fopen(name, "r");
@@ -82,6 +96,12 @@ int tfile_open(const char* name, int mode, int slot) {
             crt::fclose(old);
             remove_writable(tmp);
         }
+        crt::FILE* target = crt::fopen(name, "rb");
+        if (target) {
+            crt::fclose(target);
+            slots[slot] = Slot{nullptr, mode, name, false, true, std::string()};
+            return 0;
+        }
         f = crt::fopen(tmp, "a+");
         if (!f) return 21;
     } else if (mode == 3) {
@@ -90,7 +110,7 @@ int tfile_open(const char* name, int mode, int slot) {
     } else {
         return 99;
     }
-    slots[slot] = Slot{f, mode, name, false};
+    slots[slot] = Slot{f, mode, name, false, false, std::string()};
     return 0;
 }
 
@@ -115,10 +135,20 @@ int tfile_read(char* buf, int slot, int size) {
 }
 
 int tfile_write(const char* line, int slot) {
-    if (slot < 1 || slot > 4 || !slots[slot].f) return -1;
-    char out[1026];
+    if (slot < 1 || slot > 4 || !slots[slot].open()) return -1;
     size_t n = strlen(line);
     if (n > 1024) n = 1024;
+    if (slots[slot].held) {
+        // as the text stream writes it: every LF as CR LF
+        std::string& t = slots[slot].text;
+        for (size_t i = 0; i < n; i++) {
+            if (line[i] == '\n') t += '\r';
+            t += line[i];
+        }
+        t += "\r\n";
+        return 0;
+    }
+    char out[1026];
     memcpy(out, line, n);
     out[n] = '\n';
     out[n + 1] = 0;
@@ -128,13 +158,17 @@ int tfile_write(const char* line, int slot) {
 }
 
 int tfile_close(int how, int slot) {
-    if (slot < 1 || slot > 4 || !slots[slot].f) return 0;
-    Slot s = slots[slot];
+    if (slot < 1 || slot > 4 || !slots[slot].open()) return 0;
+    Slot s = std::move(slots[slot]);
     slots[slot] = Slot{};
-    int r = crt::fclose(s.f);
-    if (s.mode != 2) return r;
+    if (s.held && how == 2) return 0;
+    // The same text again is no commit: replacing a file costs the disk a
+    // flush of the new one.
+    if (s.held && same_text(s.name, s.text)) return 0;
     char tmp[160];
     sibling_name(tmp, sizeof tmp, s.name, "$$$");
+    int r = s.held ? (write_held(tmp, s.text) ? 0 : -1) : crt::fclose(s.f);
+    if (s.mode != 2) return r;
     // A rewrite that lost lines (a full disk, an I/O error) would put a cut
     // file in the target's place: the target keeps its text instead.
     bool lost = s.failed || r != 0;
@@ -142,12 +176,6 @@ int tfile_close(int how, int slot) {
         crt::chmod(tmp, crt::MODE_READ | crt::MODE_WRITE);
         int d = crt::remove(tmp);
         return lost ? -1 : d;
-    }
-    // The same text again (the work files, made anew at every start) is no
-    // commit: replacing a file costs the disk a flush of the new one.
-    if (same_bytes(tmp, s.name)) {
-        remove_writable(tmp);
-        return 0;
     }
     char bak[160];
     sibling_name(bak, sizeof bak, s.name, "bak");
@@ -175,7 +203,8 @@ int tfile_close_all(int how) {
 }
 
 int32_t tfile_size(int slot) {
-    if (slot < 1 || slot > 4 || !slots[slot].f) return 0;
+    if (slot < 1 || slot > 4 || !slots[slot].open()) return 0;
+    if (slots[slot].held) return (int32_t)slots[slot].text.size();
     crt::FILE* f = slots[slot].f;
     if (crt::fseek(f, 0, 2) != 0) return 0;
     long pos = crt::ftell(f);
