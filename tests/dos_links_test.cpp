@@ -307,3 +307,32 @@ TEST_F(DosLinks, ADirectorySwappedForALinkAfterTheCheckLeadsNowhere) {
     EXPECT_TRUE(d.exists("MOVED/NEW.TXT")) << "the write stays in the directory that was checked";
     EXPECT_EQ(snapshot(out), before);
 }
+
+// A DOS has only files and directories. A host entry that is neither (a
+// pipe, a device reached through a link) is not listed by find, and opening
+// it to read fails as for a missing file: a pipe would wait for a writer
+// and a device like /dev/zero reads for ever, and either hangs the session.
+TEST_F(DosLinks, AnEntryThatIsNoFileIsNeverOpenedToRead) {
+    ASSERT_EQ(mkfifo(d.host("PIPE.TXT").c_str(), 0644), 0);
+    // A writer holds the pipe open and writes before every read, so an
+    // open or a read that reaches it returns.
+    int writer = ::open(d.host("PIPE.TXT").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(symlink("/dev/zero", d.host("ZERO.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", d.host("NULL.TXT").c_str()), 0);
+    for (const char* path : {"C:\\PIPE.TXT", "C:\\pipe.txt", "C:\\ZERO.TXT", "C:\\NULL.TXT"}) {
+        SCOPED_TRACE(path);
+        std::string piped(256, 'p');  // as much as read_dos asks for
+        ASSERT_EQ(::write(writer, piped.data(), piped.size()), (ssize_t)piped.size());
+        EXPECT_EQ(read_dos(path), "<error 2>");
+        uint16_t err = 0;
+        int fd = dos_host_fd(path, 0, err);
+        EXPECT_EQ(fd, -1);
+        if (fd >= 0) ::close(fd);
+        EXPECT_EQ(err, DOSERR_FILE_NOT_FOUND);
+    }
+    std::vector<DosFindEntry> found;
+    EXPECT_EQ(dos_find("C:\\*.TXT", 0, found), 0);
+    for (auto& f : found) EXPECT_STRNE(f.name, "PIPE.TXT");
+    ::close(writer);
+}

@@ -245,6 +245,27 @@ bool host_offset_settle(OpenFile& f) {
 
 namespace {
 
+// Opens a host file to read. A DOS has only files and directories: an entry
+// that is neither (a pipe, a device a link leads to) reads as a missing file,
+// as find does not list it, instead of an open that waits for a pipe's
+// writer or a read of /dev/zero that never ends. Opened without waiting, so
+// a regular file swapped for a pipe since the lookup is refused too.
+int open_to_read(const std::string& host, uint16_t& err) {
+    int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno_to_dos(errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        err = DOSERR_FILE_NOT_FOUND;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 // A file opened to read on host descriptor fd; reused: the descriptor was
 // kept (its identity is p's, and it reads from the start).
 uint16_t install_read(int fd, const DosPath& p, const char* dos_path, bool reused, int& handle) {
@@ -301,8 +322,11 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     if (access == 0) {
         fd = kept_take(p);
         reused = fd >= 0;
-        if (!reused) fd = open(p.host.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return errno_to_dos(errno);
+        if (!reused) {
+            uint16_t oe = 0;
+            fd = open_to_read(p.host, oe);
+            if (fd < 0) return oe;
+        }
         return install_read(fd, p, path, reused, handle);
     } else {
         e = write_open(p, access == 1 ? O_WRONLY : O_RDWR, WRITE_EXISTING, fd);
@@ -478,9 +502,7 @@ int dos_host_fd(const char* path, int how, uint16_t& err) {
     int fd = -1;
     if (how == 0) {
         if (!p.exists) { err = DOSERR_FILE_NOT_FOUND; return -1; }
-        fd = open(p.host.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) err = errno_to_dos(errno);
-        return fd;
+        return open_to_read(p.host, err);
     }
     err = write_open(p, O_WRONLY, how == 1 ? WRITE_TRUNCATE : p.exists ? WRITE_EXISTING : WRITE_NEW, fd);
     if (err) return -1;
