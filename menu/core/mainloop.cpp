@@ -132,7 +132,8 @@ static void writable_remove(const char* path) {
 // or an end at any moment leaves the old shape or the new one, never a part
 // of one. The copy takes the chosen file's attributes; mouse.dat is the
 // menu's own file and is left writable, so the next choice replaces it.
-static void shape_install(const char* src) {
+// False when the old shape stayed.
+static bool shape_install(const char* src) {
     static char dst[150], tmp[150], bak[150];
     snprintf(dst, sizeof dst, "%smouse.dat", prog_dir);
     snprintf(tmp, sizeof tmp, "%sMOUSE.$$$", prog_dir);
@@ -140,7 +141,7 @@ static void shape_install(const char* src) {
     writable_remove(tmp);
     if (file_copy(src, tmp) != 1) {
         writable_remove(tmp);  // the copy removes its own part; a kill's part from before too
-        return;
+        return false;
     }
     crt::chmod(tmp, crt::MODE_READ | crt::MODE_WRITE);
     crt::FILE* old = crt::fopen(dst, "r");
@@ -150,18 +151,28 @@ static void shape_install(const char* src) {
         writable_remove(bak);
         if (crt::rename(dst, bak) != 0) {  // the old shape stays
             writable_remove(tmp);
-            return;
+            return false;
         }
     }
     if (crt::rename(tmp, dst) != 0) {
         if (old) crt::rename(bak, dst);  // the old shape back
         writable_remove(tmp);
-        return;
+        return false;
     }
     writable_remove(bak);
+    return true;
 }
 
-// 1: a shape was chosen and copied to mouse.dat; 0: cancelled.
+// The chosen shape could not be put in place (a full disk, most likely):
+// "カーソルファイルを書き込めません", the cursor file cannot be written.
+static void shape_not_written() {
+    ask_yes_no(0, 0, 0, VERSION_LINE,
+               "\x83\x4A\x81\x5B\x83\x5C\x83\x8B\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0"
+               "\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1", 2);
+}
+
+// 1: a shape was chosen and copied to mouse.dat; 0: cancelled, or the copy
+// failed (said, and the menu stays with the old shape).
 static int cursor_choose() {
     arrow_down_draw(8, 3, 6, 10, 12, 14);
 
@@ -197,8 +208,8 @@ static int cursor_choose() {
         mid_copy(base, labels[r - 1], 2, 8);
         static char src[150];
         snprintf(src, sizeof src, "%s%s.MOT", prog_dir, base);
-        shape_install(src);
-        chosen = 1;
+        if (shape_install(src)) chosen = 1;
+        else shape_not_written();
     }
     arrow_down_draw(8, 3, 6, 10, 6, 14);
     return chosen;

@@ -1,7 +1,8 @@
 # A failing disk while the menu's M command puts the chosen cursor shape in
 # place (a full disk, a refusal, an I/O error, a failing rename, PELMO killed
 # right after a step), injected through PC98_FAULT: mouse.dat is afterwards
-# the old shape or the new one, never a part of one or none, and the next
+# the old shape or the new one, never a part of one or none, a choice that
+# could not be put in place says so and leaves the menu up, and the next
 # start shows the menu and replaces it on the next choice. A start on a disk
 # that cannot take the work files says so, and the menu still quits.
 . "$(dirname "$0")/lib.sh"
@@ -39,6 +40,27 @@ cat > "$WORK/choose_ok" <<EOS
 $(cat "$WORK/choose")
 expect-exit 0
 EOS
+# The same choice when the shape cannot be put in place: the menu says so
+# and stays up.
+cat > "$WORK/refused" <<EOS
+wait idle
+key M
+wait idle
+key RETURN
+wait idle
+expect カーソルファイルを書き込めません
+key RETURN
+wait idle
+expect page 1/1
+key ESC
+wait idle
+key Y
+wait exit
+expect-exit 0
+EOS
+# The faults that leave the old shape in place without a kill.
+REFUSED="create:MOUSE.\$\$\$:EACCES write:MOUSE.\$\$\$:ENOSPC write:MOUSE.\$\$\$:EIO rename:mouse.dat:EIO
+         rename:MOUSE.\$\$\$:EACCES delete:MOUSE.BAK:EACCES"
 mouse_files() { (cd "$M" && ls | grep -i '^mouse\.' | tr '\n' ' '); }
 # mouse.dat's host file (DOS names have no case: a rename may give it upper case)
 mdat() { f=$(cd "$M" && ls | grep -ix 'mouse.dat' | head -1); echo "$M/${f:-mouse.dat}"; }
@@ -54,7 +76,12 @@ for fault in create:mouse.dat:ENOSPC create:mouse.dat:EACCES create:mouse.dat:EI
     cp "$WORK/new" "$M/NEW.MOT"
     # a backup from an earlier choice, so that its removal is a step too
     cp "$WORK/old" "$M/MOUSE.BAK"
-    session "$WORK/choose" "$fault" > "$WORK/out" 2>&1 || true
+    case " $(echo $REFUSED) " in
+    *" $fault "*)
+        session "$WORK/refused" "$fault" > "$WORK/out" 2>&1 || fail "$fault: not said: $(cat "$WORK/out")"
+        cmp -s "$(mdat)" "$WORK/old" || fail "$fault: mouse.dat is not the old shape" ;;
+    *) session "$WORK/choose" "$fault" > "$WORK/out" 2>&1 || true ;;
+    esac
     dosfile "$WORK/c/MENU.BAT" "@echo off" "PELMO.EXE"  # a kill may leave the cycle's form
     if cmp -s "$(mdat)" "$WORK/old"; then :
     elif cmp -s "$(mdat)" "$WORK/new"; then :
