@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dos/dos.h"
 #include "dos/fault.h"
 #include "screen/tfile.h"
+#include "support/dos_call.h"
 #include "support/temp_drive.h"
 
 namespace {
@@ -112,4 +114,50 @@ TEST(BatchRewrite, CommitWithoutTargetKeepsTheBackup) {
     EXPECT_EQ(tfile_close_all(0), 0);
     EXPECT_EQ(d.read("MENU.BAT"), "ECHO new\r\n");
     EXPECT_EQ(d.read("MENU.BAK"), batch_text(1));
+}
+
+// A kill asked for an operation ends the process right after that operation
+// took effect, whatever the operation: the fault tests rely on it to stop a
+// program at the moment they name (a kill after a create, a write, a delete
+// that never came would let them pass without testing anything).
+TEST(BatchRewrite, AKillFaultEndsTheProcessRightAfterItsOperation) {
+    using pc98::DosOp;
+    struct Case {
+        DosOp op;
+        const char* name;
+        const char* left;  // OLD.TXT's content after the kill, "" when it is gone
+        bool made;         // NEW.TXT is there after the kill
+    } cases[] = {
+        {DosOp::Create, "NEW.TXT", "old", true},
+        {DosOp::Open, "OLD.TXT", "old", false},
+        {DosOp::Write, "OLD.TXT", "new", false},
+        {DosOp::Delete, "OLD.TXT", "", false},
+        // the old name stays on the host until the next call by name, so a
+        // kill between a commit's two renames leaves the file
+        {DosOp::Rename, "OLD.TXT", "old", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", operation " << (int)c.op);
+        testsupport::TempDrive d;
+        d.write("OLD.TXT", "old");
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            pc98::dos_fault_set(c.op, c.name, pc98::DOS_FAULT_KILL);
+            if (c.op == DosOp::Create) pc98::dos_create("C:\\NEW.TXT", 0);
+            if (c.op == DosOp::Open) pc98::dos_open("C:\\OLD.TXT", 0);
+            if (c.op == DosOp::Write) {
+                int h = pc98::dos_open("C:\\OLD.TXT", 2);
+                pc98::dos_write(h, "new", 3);
+            }
+            if (c.op == DosOp::Delete) testsupport::path_call(0x41, "C:\\OLD.TXT");
+            if (c.op == DosOp::Rename) testsupport::path_call(0x56, "C:\\OLD.TXT", "C:\\NEW.TXT");
+            _exit(0);  // not reached: the operation ends the process
+        }
+        int status;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the process went on after the operation";
+        EXPECT_EQ(d.exists("OLD.TXT") ? d.read("OLD.TXT") : "", c.left);
+        EXPECT_EQ(d.exists("NEW.TXT"), c.made);
+    }
 }

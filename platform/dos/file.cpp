@@ -162,6 +162,13 @@ int kept_unchanged(const char* path, DosPath& p) {
 
 }  // namespace
 
+// The result of an operation that went through: a kill asked for it ends
+// the process here (fault.h), when the operation has taken effect.
+static uint16_t after_op(uint16_t e, DosOp op, const std::string& host) {
+    if (e == 0) dos_fault_after(op, host);
+    return e;
+}
+
 HostId host_id(const struct stat& st) {
     HostId id;
     id.dev = (uint64_t)st.st_dev;
@@ -304,7 +311,7 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
                 close(fd);
                 return errno_to_dos(fe);
             }
-            return install_read(fd, p, path, true, handle);
+            return after_op(install_read(fd, p, path, true, handle), DosOp::Open, p.host);
         }
     }
     uint16_t e = dos_resolve(path, p);
@@ -327,7 +334,7 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
             fd = open_to_read(p.host, oe);
             if (fd < 0) return oe;
         }
-        return install_read(fd, p, path, reused, handle);
+        return after_op(install_read(fd, p, path, reused, handle), DosOp::Open, p.host);
     } else {
         e = write_open(p, access == 1 ? O_WRONLY : O_RDWR, WRITE_EXISTING, fd);
         if (e) return e;
@@ -339,7 +346,7 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     f->host = p.host;
     f->regular = p.regular;
     f->modifiable = true;
-    return install(f, handle);
+    return after_op(install(f, handle), DosOp::Open, p.host);
 }
 
 uint16_t file_create(const char* path, uint8_t attr, bool must_be_new, int& handle) {
@@ -367,7 +374,7 @@ uint16_t file_create(const char* path, uint8_t attr, bool must_be_new, int& hand
     f->regular = true;
     f->host = p.host;
     f->set_readonly = (attr & DOSATTR_READONLY) ? 1 : 0;
-    return install(f, handle);
+    return after_op(install(f, handle), DosOp::Create, p.host);
 }
 
 uint16_t file_close(int h) {
@@ -433,7 +440,7 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
         // offset (which stays kept) or at the host offset.
         f.written = true;
         if (int fe = dos_fault_before(DosOp::Write, f.host)) return fe == ENOSPC ? 0 : errno_to_dos(fe);
-        return write_all(f.fd, buf, n, done, f.pos);
+        return after_op(write_all(f.fd, buf, n, done, f.pos), DosOp::Write, f.host);
     }
     // The size and the offset: how far the file grows, where a write of no
     // bytes cuts it.
@@ -465,7 +472,7 @@ uint16_t file_write(int h, const void* buf, uint32_t n, uint32_t& done) {
         int64_t end = (int64_t)pos + done;
         if (end > st.st_size) *left -= end - st.st_size;
     }
-    return 0;
+    return after_op(0, DosOp::Write, f.host);
 }
 
 void dos_set_disk_free(int drive, int64_t bytes) {

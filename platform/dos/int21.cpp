@@ -180,7 +180,9 @@ uint16_t delete_file(const std::string& path) {
     if (!t.exists) return DOSERR_FILE_NOT_FOUND;
     if (S_ISDIR(t.st.st_mode)) return DOSERR_ACCESS_DENIED;
     if (dos_fault_before(DosOp::Delete, p.host)) return DOSERR_ACCESS_DENIED;
-    return unlinkat(t.dir, t.name.c_str(), 0) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+    if (unlinkat(t.dir, t.name.c_str(), 0) != 0) return DOSERR_ACCESS_DENIED;
+    dos_fault_after(DosOp::Delete, p.host);
+    return 0;
 }
 
 // rename(2) that never replaces an existing entry: the DOS refuses an
