@@ -303,3 +303,48 @@ TEST_F(DosNames, PrinterConvertsToUtf8AndHandsTheTextToLp) {
     unlink(got.c_str());
     rmdir(bin.c_str());
 }
+
+// The text VRAM's characters, row after row (single-byte codes only).
+static std::string screen_chars() {
+    std::string s;
+    for (int i = 0; i < 80 * 25; i++) s += (char)(peekw(0xA000, (uint16_t)(2 * i)) & 0xFF);
+    return s;
+}
+
+// A host whose lp refuses (no printer set up: lp says so and fails) keeps
+// what a program printed in the print file, which the session keeps and
+// names when it ends; with no print file either, the DOS says the print
+// failed on the console, as a printer that is not there makes it say.
+TEST_F(DosNames, APrintThatLpRefusesIsKeptOrSaid) {
+    std::string bin = d.root() + ".bin";
+    ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+    {
+        std::ofstream lp(bin + "/lp");
+        lp << "#!/bin/sh\ncat > /dev/null\necho 'lp: Error - No default destination.'\nexit 1\n";
+    }
+    chmod((bin + "/lp").c_str(), 0755);
+    std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    std::string print_file = d.root() + ".print";
+    snprintf(machine().dos.print_file, sizeof machine().dos.print_file, "%s", print_file.c_str());
+    int h = dos_open("PRN", 1);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_write(h, "kept\r\n", 6), 6);
+    dos_close(h);
+    std::ifstream pf(print_file, std::ios::binary);
+    std::stringstream got;
+    got << pf.rdbuf();
+    EXPECT_EQ(got.str(), "kept\n");
+    EXPECT_EQ(screen_chars().find("Write fault"), std::string::npos);
+
+    machine().dos.print_file[0] = 0;  // nowhere to keep it
+    h = dos_open("LPT1", 1);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_write(h, "lost\r\n", 6), 6);
+    dos_close(h);
+    EXPECT_NE(screen_chars().find("Write fault error writing device PRN"), std::string::npos);
+    setenv("PATH", path.c_str(), 1);
+    unlink(print_file.c_str());
+    unlink((bin + "/lp").c_str());
+    rmdir(bin.c_str());
+}

@@ -1,8 +1,8 @@
 // The printer (PRN, LPT1): the host has no PC-9801 printer, so what a
 // program prints is collected while the file is open and handed over when
 // it closes, as the pcESC command prints: Shift-JIS converted to UTF-8, CR LF
-// to LF, to the host's lp when there is one, else appended to the session's
-// print file.
+// to LF, to the host's lp when there is one, else (and when lp refuses it)
+// appended to the session's print file.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -83,17 +83,8 @@ std::string print_file() {
     return machine_ready() ? machine().dos.print_file : "";
 }
 
-}  // namespace
-
-PrintResult dos_print(const std::string& dos_text, std::string* lp_said) {
-    std::string t;
-    for (size_t i = 0; i < dos_text.size() && dos_text[i] != '\x1a'; i++)  // Ctrl-Z ends the text
-        if (!(dos_text[i] == '\r' && i + 1 < dos_text.size() && dos_text[i + 1] == '\n')) t += dos_text[i];
-    std::string text = codeset_convert_lenient("UTF-8", "CP932", t);
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    if (text.empty()) return PRINT_OK;
-    std::string lp;
-    if (lp_in_path(lp)) return run_lp(lp, text, lp_said) ? PRINT_OK : PRINT_LP_FAILED;
+// Appends the converted text to the session's print file.
+PrintResult print_to_file(const std::string& text) {
     std::string pf = print_file();
     int fd = pf.empty() ? -1 : open(pf.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return PRINT_NO_PRINTER;
@@ -102,9 +93,42 @@ PrintResult dos_print(const std::string& dos_text, std::string* lp_said) {
     return ok ? PRINT_OK : PRINT_FILE_FAILED;
 }
 
+// Prints; *kept tells whether the text is somewhere now: with lp, or in the
+// print file. A text that lp refused (a host with lp but no printer set up
+// says "no default destination") goes to the print file, which the session
+// keeps and names when it ends, rather than nowhere.
+PrintResult print_text(const std::string& dos_text, std::string* lp_said, bool* kept) {
+    *kept = true;
+    std::string t;
+    for (size_t i = 0; i < dos_text.size() && dos_text[i] != '\x1a'; i++)  // Ctrl-Z ends the text
+        if (!(dos_text[i] == '\r' && i + 1 < dos_text.size() && dos_text[i + 1] == '\n')) t += dos_text[i];
+    std::string text = codeset_convert_lenient("UTF-8", "CP932", t);
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    if (text.empty()) return PRINT_OK;
+    std::string lp;
+    if (lp_in_path(lp)) {
+        if (run_lp(lp, text, lp_said)) return PRINT_OK;
+        *kept = print_to_file(text) == PRINT_OK;
+        return PRINT_LP_FAILED;
+    }
+    PrintResult r = print_to_file(text);
+    *kept = r == PRINT_OK;
+    return r;
+}
+
+}  // namespace
+
+PrintResult dos_print(const std::string& dos_text, std::string* lp_said) {
+    bool kept;
+    return print_text(dos_text, lp_said, &kept);
+}
+
+// A print that went nowhere is said, as DOS says it of a printer that fails.
 void printer_close(OpenFile& f) {
-    if (!f.spool.empty()) dos_print(f.spool, nullptr);
+    bool kept = true;
+    if (!f.spool.empty()) print_text(f.spool, nullptr, &kept);
     f.spool.clear();
+    if (!kept) con_puts("Write fault error writing device PRN\r\n");
 }
 
 }  // namespace pc98
