@@ -626,8 +626,9 @@ namespace {
 
 // Composing again only what changed gives the cells that composing all
 // would: random changes to text (narrow and two-cell characters, their
-// halves alone), graphics and labels drawn on them, compared after each
-// round with a picture composed afresh.
+// halves alone), graphics and labels drawn on them, the palette (the same
+// pixels in other colours), compared after each round with a picture
+// composed afresh.
 TEST_F(TtyPictureTest, ComposingWhatChangedEqualsComposingAll) {
     Video& v = machine().video;
     TtyPicture inc(utf8_caps(256), 0);
@@ -643,7 +644,11 @@ TEST_F(TtyPictureTest, ComposingWhatChangedEqualsComposingAll) {
     for (int round = 0; round < 60; round++) {
         for (int k = 0; k < 6; k++) {
             int row = rnd(25), col = rnd(80), o = (row * 80 + col) * 2;
-            switch (rnd(6)) {
+            switch (rnd(7)) {
+            case 6:  // a palette entry, analog and digital
+                v.palette[rnd(16)][rnd(3)] = (uint8_t)rnd(16);
+                v.digital[rnd(4)] = (uint8_t)rnd(256);
+                break;
             case 0:  // a narrow character
                 v.text[o] = (uint8_t)(0x21 + rnd(90)), v.text[o + 1] = 0, v.text[0x2000 + o] = (uint8_t)(0xE1 | (rnd(2) << 2));
                 break;
