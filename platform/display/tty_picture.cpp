@@ -314,6 +314,7 @@ void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) {
 // character and its two colours.
 void TtyPicture::fit(int x0, int y0, int x1, int y1, TCell& t) const {
     t.flags = 0;
+    t.alt_len = 0;
     if (caps_.colours == 0 || x1 <= x0 || y1 <= y0) {
         t.set(" ", 1);
         t.fg = t.bg = 0;
@@ -416,6 +417,7 @@ void TtyPicture::fit(int x0, int y0, int x1, int y1, TCell& t) const {
     t.set(u8, len);
     t.fg = fa;
     t.bg = fb;
+    t.alt_len = (uint8_t)utf8_put(t.alt, block_cp(blocks_, ~bits & all));
 }
 
 // The text cell (row, col) as a character, when it shows one: used = the
