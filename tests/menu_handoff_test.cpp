@@ -107,6 +107,43 @@ TEST_F(Handoff, EntryCommandsGoBetweenTheFixedLines)
     }
 }
 
+// The menu file edited while the menu is up (in another window): the line
+// numbers that the start-up took from it lead elsewhere now. An entry whose
+// SUBMENU line, or the SUBMENU line after its commands, is no longer where
+// it was is not handed off (it would run another entry's commands): the
+// batch file stays as it was and the menu is to start again. Commands edited
+// in place are the entry's own and are handed off as they are now.
+TEST_F(Handoff, AnEntryWhoseLinesMovedSinceTheStartIsNotHandedOff)
+{
+    const std::string original =
+        "TITLE CN one\r\nSUBMENU CN runs\r\nCD \\X\r\nGAME.EXE /X\r\nSUBMENU CN none\r\n"
+        "SUBMENU CN into title\r\nEDIT.EXE\r\nTITLE CN two\r\nIGNORED\r\nSUBMENU CN last\r\n"
+        "ECHO LAST\r\nTITLE CN end\r\nSUBMENU CN end\r\n";
+    struct { const char* what; std::string text; int entry; int result; Lines batch; } cases[] = {
+        {"lines put in at the top", "TITLE CN new\r\nSUBMENU CN danger\r\nFORMAT C:\r\n" + original, 1, 1,
+         {"@echo off", "PELMO.EXE"}},
+        {"a line put in among the commands", "TITLE CN one\r\nSUBMENU CN runs\r\nCD \\X\r\nDEL *.*\r\n"
+         "GAME.EXE /X\r\nSUBMENU CN none\r\n", 1, 1, {"@echo off", "PELMO.EXE"}},
+        {"an entry put in before the next", "TITLE CN one\r\nSUBMENU CN runs\r\nCD \\X\r\nSUBMENU CN new\r\n"
+         "SUBMENU CN none\r\n", 1, 1, {"@echo off", "PELMO.EXE"}},
+        {"the entry renamed", "TITLE CN one\r\nSUBMENU CN other\r\nCD \\X\r\nGAME.EXE /X\r\nSUBMENU CN none\r\n",
+         1, 1, {"@echo off", "PELMO.EXE"}},
+        {"a command edited in place", "TITLE CN one\r\nSUBMENU CN runs\r\nCD \\Y\r\nGAME.EXE /Y\r\n"
+         "SUBMENU CN none\r\n", 1, 0, form({"CD \\Y", "GAME.EXE /Y"})},
+        {"a later entry changed", "TITLE CN one\r\nSUBMENU CN runs\r\nCD \\X\r\nGAME.EXE /X\r\n"
+         "SUBMENU CN none\r\nSUBMENU CN into title\r\nTHE NEW LINE\r\n", 1, 0, form({"CD \\X", "GAME.EXE /X"})},
+    };
+    for (auto& c : cases) {
+        write_file("MENU.BAT", "@echo off\r\nPELMO.EXE\r\n");
+        write_file("MENU.DAT", original);
+        build_entry_files();
+        write_file("MENU.DAT", c.text);
+        tfile_init();
+        EXPECT_EQ(handoff_entry(c.entry), c.result) << c.what;
+        EXPECT_EQ(lines("C:\\MENU.BAT"), c.batch) << c.what;
+    }
+}
+
 TEST_F(Handoff, QuitAndRestartForms)
 {
     handoff_entry(1);

@@ -214,6 +214,46 @@ static void batch_tail(int slot) {
     batch_line(cfg.bat_file, slot);
 }
 
+// Lines g and g + 1 of name8.dat, the SUBMENU lines of entry g and of the
+// entry after it as the start-up found them ("" for none); false when the
+// file cannot be read.
+static bool entry_lines_read(int g, char* line_g, char* line_next) {
+    line_g[0] = line_next[0] = 0;
+    if (tfile_open("name8.dat", 1, 4) != 0) return false;
+    for (int i = 1; i <= g + 1; i++) {
+        if (line_read(line_buf, 4) != 0) break;
+        if (i == g) strcpy(line_g, line_buf);
+        if (i == g + 1) strcpy(line_next, line_buf);
+    }
+    tfile_close(0, 4);
+    return true;
+}
+
+// The menu file may have been edited since the start-up took its line
+// numbers (in another window, while the menu is up): an entry whose SUBMENU
+// line, or the one after its commands, is not where it was, or one with a
+// SUBMENU line put in among its commands, would hand off other lines than
+// the chosen entry's. True when the file still has the entry where the
+// numbers say; the command lines are then copied as the file has them now.
+static bool entry_copy(bool src, int g, int start, int end) {
+    static char line_g[128], line_next[128];
+    if (!src || start <= 0 || !entry_lines_read(g, line_g, line_next)) {
+        commands_copy(src, start, end, true);  // nothing to check against
+        return true;
+    }
+    lines_skip(1, start - 1, true);
+    if (line_read(line_buf, 1) != 0 || strcmp(line_buf, line_g) != 0) return false;
+    bool title = false;
+    for (int n = start + 1; n <= end - 1; n++) {
+        if (line_read(line_buf, 1) != 0) return false;
+        if (strstr(line_buf, "SUBMENU")) return false;
+        if (strstr(line_buf, "TITLE")) title = true;  // the copy stops before it
+        if (!title) batch_line(line_buf, 3);
+    }
+    if (end <= 0) return true;
+    return line_read(line_buf, 1) == 0 && strcmp(line_buf, line_next) == 0;
+}
+
 int handoff_entry(int g) {
     bool src = tfile_open(cfg.menu_dat, 1, 1) == 0;
     bool idx = tfile_open("name2.dat", 1, 2) == 0;
@@ -223,12 +263,16 @@ int handoff_entry(int g) {
         bounds_read(2, idx, g, &start, &end);
         batch_head(3);
         batch_line("MOVBAT /U >NUL", 3);
-        commands_copy(src, start, end, true);
-        batch_tail(3);
-        r = batch_close(3);
+        if (entry_copy(src, g, start, end)) {
+            batch_tail(3);
+            r = batch_close(3);
+        } else {
+            tfile_close(2, 3);  // the batch file stays as it was
+            r = 1;
+        }
     }
     tfile_close_all(0);
-    if (r != 0) batch_drop_commands();
+    if (r < 0) batch_drop_commands();
     return r;
 }
 
@@ -402,6 +446,14 @@ static bool batch_is_quit_form() {
     return quit;
 }
 
+// The menu file changed since the start: the menu says so and starts again
+// on what the file holds now. "メニューファイルが変更されました"
+static void menu_file_changed() {
+    ask_yes_no(0, 0, 0, VERSION_LINE,
+               "\x83\x81\x83\x6A\x83\x85\x81\x5B\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA"
+               "\x95\xCF\x8D\x58\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD", 2);
+}
+
 // Nothing could be written: the menu says so and stays up.
 static void batch_not_written() {
     // "バッチファイルに書き込めません": the batch file cannot be written
@@ -424,12 +476,19 @@ int exit_dispatch(int global_entry) {
             }
             break;
         case KEY_K: return 0;
-        case CMD_RUN_ENTRY:
-            if (handoff_entry(global_entry) != 0) {
+        case CMD_RUN_ENTRY: {
+            int r = handoff_entry(global_entry);
+            if (r == 1) {
+                menu_file_changed();
+                last_key = CMD_RESTART;
+                continue;
+            }
+            if (r != 0) {
                 batch_not_written();
                 return 1;
             }
             break;
+        }
         case CMD_RUN_FKEY: {
             int r = handoff_fkey();
             if (r == 1) continue;  // the editor ran: write the restart form
