@@ -191,6 +191,34 @@ TEST_F(Handoff, FunctionKeyIsMarkedAndItsLinesHandedOff)
     }
 }
 
+// The same for a function key whose lines moved in the function-key file
+// since the start: its FUNC line (by its label) or the next key's is not
+// where it was, or a FUNC line was put in among its commands.
+TEST_F(Handoff, AFunctionKeyWhoseLinesMovedSinceTheStartIsNotHandedOff)
+{
+    const std::string original = "FUNC   one\r\nECHO 1\r\nFUNC   two\r\nECHO 2\r\nFUNC\r\n";
+    struct { const char* what; std::string text; int result; Lines batch; } cases[] = {
+        {"lines put in at the top", "FUNC   new\r\nFORMAT C:\r\n" + original, 2, {"@echo off", "PELMO.EXE"}},
+        {"a key put in", "FUNC   one\r\nECHO 1\r\nFUNC   new\r\nFUNC   two\r\nECHO 2\r\nFUNC\r\n", 2,
+         {"@echo off", "PELMO.EXE"}},
+        {"the key renamed", "FUNC   uno\r\nECHO 1\r\nFUNC   two\r\nECHO 2\r\nFUNC\r\n", 2,
+         {"@echo off", "PELMO.EXE"}},
+        {"a command edited in place", "FUNC   one\r\nECHO 111\r\nFUNC   two\r\nECHO 2\r\nFUNC\r\n", 0,
+         form({"ECHO 111"})},
+    };
+    for (auto& c : cases) {
+        write_file("MENU.BAT", "@echo off\r\nPELMO.EXE\r\n");
+        write_file("FUNC.DAT", original);
+        build_fkey_lines();
+        build_fkey_labels();
+        write_file("FUNC.DAT", c.text);
+        tfile_init();
+        fkey_pressed = 0x6200;  // f1
+        EXPECT_EQ(handoff_fkey(), c.result) << c.what;
+        EXPECT_EQ(lines("C:\\MENU.BAT"), c.batch) << c.what;
+    }
+}
+
 TEST_F(Handoff, BatchFileThatCannotBeRewrittenIsLeftAsItWas)
 {
     // A write-protected disk: the temporary file cannot be made.

@@ -300,6 +300,40 @@ static void fkey_panel(int k, int style, int colour) {
 
 void fkey_mark(int k) { fkey_panel(k, 1, 1); }
 
+// A FUNC line's label, as the start-up took it for name6.dat.
+static void fkey_label_of(const char* line, char* label) { mid_copy(label, line, 7, 10); }
+
+// As entry_copy, for function key k: its FUNC line and the next key's must
+// still carry the labels the start-up read (lines k and k + 1 of
+// name6.dat), with no FUNC line among its commands.
+static bool fkey_copy(bool src, int k, int start, int end) {
+    static char label_k[128], label_next[128], label[128];
+    label_k[0] = label_next[0] = 0;
+    bool labels = start > 0 && tfile_open("name6.dat", 1, 4) == 0;
+    for (int i = 1; labels && i <= k + 1; i++) {
+        if (line_read(line_buf, 4) != 0) break;
+        if (i == k) strcpy(label_k, line_buf);
+        if (i == k + 1) strcpy(label_next, line_buf);
+    }
+    tfile_close(0, 4);
+    if (!src || !labels) {
+        commands_copy(src, start, end, false);  // nothing to check against
+        return true;
+    }
+    lines_skip(1, start - 1, true);
+    if (line_read(line_buf, 1) != 0 || !strstr(line_buf, "FUNC")) return false;
+    fkey_label_of(line_buf, label);
+    if (strcmp(label, label_k) != 0) return false;
+    for (int n = start + 1; n <= end - 1; n++) {
+        if (line_read(line_buf, 1) != 0 || strstr(line_buf, "FUNC")) return false;
+        batch_line(line_buf, 3);
+    }
+    if (end <= 0) return true;
+    if (line_read(line_buf, 1) != 0 || !strstr(line_buf, "FUNC")) return false;
+    fkey_label_of(line_buf, label);
+    return strcmp(label, label_next) == 0;
+}
+
 int handoff_fkey() {
     bool src = tfile_open(cfg.func_dat, 1, 1) == 0;
     bool idx = tfile_open("name5.dat", 1, 2) == 0;
@@ -324,15 +358,19 @@ int handoff_fkey() {
     if (bat) {
         batch_head(3);
         batch_line("MOVBAT /U >NUL", 3);
-        commands_copy(src && k > 0, start, end, false);
-        batch_tail(3);
-        r = batch_close(3);
+        if (fkey_copy(src && k > 0, k, start, end)) {
+            batch_tail(3);
+            r = batch_close(3);
+        } else {
+            tfile_close(2, 3);  // the batch file stays as it was
+            r = 2;
+        }
     }
     tfile_close_all(0);
     if (r != 0) {
-        batch_drop_commands();
+        if (r < 0) batch_drop_commands();
         fkey_panel(k, 0, 2);  // the menu stays: the label as the main screen has it
-        return -1;
+        return r == 2 ? 2 : -1;
     }
     return 0;
 }
@@ -492,6 +530,11 @@ int exit_dispatch(int global_entry) {
         case CMD_RUN_FKEY: {
             int r = handoff_fkey();
             if (r == 1) continue;  // the editor ran: write the restart form
+            if (r == 2) {
+                menu_file_changed();
+                last_key = CMD_RESTART;
+                continue;
+            }
             if (r != 0) {
                 batch_not_written();
                 return 1;

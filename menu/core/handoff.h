@@ -20,7 +20,8 @@ void batch_cut_at_start();
 int batch_quit();                      // the two-line form; 0, or -1 when left as it was
 int batch_restart();                   // "DASUK /GCLS", then the restart form
 int handoff_entry(int global_entry);   // the entry's commands into the batch file; 1: the menu file changed
-int handoff_fkey();                    // 1: K prompt path ran the editor, last_key = CMD_RESTART; -1 not written
+int handoff_fkey();                    // 1: K prompt path ran the editor, last_key = CMD_RESTART; -1 not written;
+                                       // 2: the function-key file changed
 int fkey_key_number(uint16_t key);     // 1-30 from the scan code, 0 for none
 void fkey_mark(int key_number);        // the key's label panel drawn sunken
 void work_files_delete();
