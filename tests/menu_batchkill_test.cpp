@@ -3,6 +3,7 @@
 // or the new), the backup whole when it is there.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <random>
 #include <string>
@@ -101,6 +102,24 @@ TEST(BatchRewrite, KilledBetweenTheCommitsRenamesKeepsTheBatchFile) {
     EXPECT_EQ(generation(d, "MENU.BAT"), 3);
     EXPECT_EQ(generation(d, "MENU.BAK"), 1);
     EXPECT_FALSE(d.exists("MENU.$$$"));
+}
+
+// A commit whose second rename fails (an I/O error, every rename from then
+// on failing too, so that no program can put the backup back): the batch
+// file is still there under its name with the old text, as it was before
+// the commit, and is not left only as the backup.
+TEST(BatchRewrite, ACommitWhoseSecondRenameFailsKeepsTheBatchFile) {
+    testsupport::TempDrive d;
+    d.write("MENU.BAT", batch_text(1));
+    pc98::dos_fault_set(pc98::DosOp::Rename, "MENU.$$$", EIO);
+    EXPECT_NE(rewrite(2), 0);
+    pc98::dos_fault_set(pc98::DosOp::Any, "*", EIO);  // nothing can be renamed back
+    testsupport::path_call(0x56, "C:\\MENU.BAK", "C:\\MENU.BAT");
+    testsupport::path_call(0x41, "C:\\MENU.$$$");  // a call by name after it
+    pc98::dos_fault_clear();
+    EXPECT_EQ(generation(d, "MENU.BAT"), 1);
+    EXPECT_EQ(rewrite(3), 0) << "the next commit works";
+    EXPECT_EQ(generation(d, "MENU.BAT"), 3);
 }
 
 // A commit that finds the batch file gone (an earlier commit was cut short

@@ -147,8 +147,12 @@ bool sole_regular_file(int fd);
 // name until the next DOS call by name (which calls held_settle first, or
 // takes it to rename another file over it).
 void held_settle();
-std::string held_take();
-void held_keep(const std::string& host_path);   // a file just linked to its new name
+std::string held_take(std::string* new_path = nullptr);  // and the new name it has
+void held_keep(const std::string& host_path, const std::string& new_path);  // a file just linked to its new name
+// A rename into the held name failed: the rename that freed it is undone
+// (the new name, a link to the same file, is removed), so the file keeps
+// its name, alone, as before the two.
+void held_undo(const std::string& held, const std::string& new_path);
 // Renames from to to on the host; replaces `held` in one step when to is it.
 // 0 or an errno.
 int host_rename(const std::string& from, const std::string& to, const std::string& held);

@@ -198,11 +198,21 @@ int rename_new(int from_dir, const char* from, int to_dir, const char* to) {
 }
 
 // The name that the last rename freed is taken first, so that a rename into
-// it replaces the file in one step (replace.cpp); for DOS it is gone.
+// it replaces the file in one step (replace.cpp); for DOS it is gone. When
+// that rename into it fails, the rename that freed it is undone: a commit
+// cut short between its two renames leaves the old text under its own name,
+// not only under the backup name (which a program may be unable to rename
+// back, on a disk that fails the same way again).
 uint16_t rename_file(const std::string& from, const std::string& to) {
-    std::string held = held_take();
+    std::string held_to;
+    std::string held = held_take(&held_to);
+    // A refused rename leaves the freed name gone, as a plain rename would
+    // have, unless it was to put another file in its place.
     auto settled = [&](uint16_t e) {
-        if (!held.empty()) unlink(held.c_str());
+        if (held.empty()) return e;
+        DosPath t;
+        if (dos_resolve(to.c_str(), t) == 0 && !t.device && t.host == held) held_undo(held, held_to);
+        else unlink(held.c_str());
         return e;
     };
     DosPath a, b;
@@ -225,7 +235,7 @@ uint16_t rename_file(const std::string& from, const std::string& to) {
         rc = host_rename(ta.real, tb.real, held);
     } else if (ta.exists && S_ISREG(ta.st.st_mode) &&
                linkat(ta.dir, ta.name.c_str(), tb.dir, tb.name.c_str(), 0) == 0) {
-        held_keep(ta.real);  // the old name stays until the next call by name
+        held_keep(ta.real, tb.real);  // the old name stays until the next call by name
     } else if (rename_new(ta.dir, ta.name.c_str(), tb.dir, tb.name.c_str()) != 0) {
         rc = errno;
     }
