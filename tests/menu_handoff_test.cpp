@@ -391,6 +391,19 @@ TEST_F(LineMode, NothingWithoutTheExtendedDriver)
     EXPECT_EQ(text_at(1, 1, 4), "MARK");
 }
 
+// The batch file gone and only its backup left (a commit cut short on a
+// disk without hard links, a file removed from outside): the clean-up keeps
+// the backup, the only copy of the batch text; it deletes the work files.
+TEST_F(Handoff, CleanUpKeepsTheBackupWhenTheBatchFileIsGone)
+{
+    write_file("MENU.BAK", "@echo off\r\nPELMO.EXE\r\n");
+    write_file("NAME1.DAT", "x\r\n");
+    ASSERT_EQ(std::remove(host("C:\\MENU.BAT").c_str()), 0);
+    work_files_delete();
+    EXPECT_EQ(lines("C:\\MENU.BAK"), (Lines{"@echo off", "PELMO.EXE"}));
+    EXPECT_FALSE(exists("C:\\NAME1.DAT"));
+}
+
 TEST_F(Handoff, CleanUpDeletesWorkFilesAndBackupAndEndsInTheBatchRoot)
 {
     // The work directory is C:\WORK, the current directory.

@@ -414,7 +414,10 @@ void lines_30() {
 void work_files_delete() {
     for (const char* name : WORK_FILES) crt::remove(name);
     // The batch file's backup: the name less its three-letter extension,
-    // then "BAK"; a name without one gets the backup the slots make.
+    // then "BAK"; a name without one gets the backup the slots make. With
+    // the batch file gone (a commit cut short where the disk cannot keep the
+    // old name) the backup is the only copy of its text and stays.
+    if (!file_exists(cfg.bat_file)) return;
     char bak[40];
     size_t n = strlen(cfg.bat_file);
     if (n >= 4 && cfg.bat_file[n - 4] == '.')
