@@ -639,7 +639,9 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
         {"OUTER", "Label not found\n"},
         {"IF", "Syntax error\n"},
         {"ECHO >", "Syntax error\n"},
-        {"CLOCK", "\n1993-04-05 15:04:06>REM x\n"},   // the prompt's $D and $T: the session's clock
+        // The prompt's $D and $T: the session's clock, as DATE and TIME
+        // show it (the weekday, the hundredths).
+        {"CLOCK", "\nMon 1993-04-05 15:04:06.00>REM x\n"},
         {"SHIFT", ""},        // at the prompt: nothing
         {"GOTO x", ""},
     };
