@@ -188,15 +188,33 @@ void run_dos_program(const Found& f, const std::string& tail, const Redirection&
     }
 }
 
+// Where the line's first word is when it is a plain word (no path, no shell
+// syntax): [i, j).
+bool plain_first_word(const std::string& host_line, size_t& i, size_t& j) {
+    i = 0;
+    while (i < host_line.size() && (host_line[i] == ' ' || host_line[i] == '\t')) i++;
+    j = i;
+    while (j < host_line.size() && (isalnum((unsigned char)host_line[j]) || strchr("_.+-", host_line[j]))) j++;
+    return !(j == i || host_line[i] == '-' || (j < host_line.size() && !strchr(" \t", host_line[j])));
+}
+
+// Names are in any case on DOS: a first word that no program of the host's
+// PATH has as it is typed (SORT, MORE, LS from habit) is taken in lower case
+// when that is one.
+void host_name_case(std::string& host_line) {
+    size_t i, j;
+    if (!plain_first_word(host_line, i, j)) return;
+    std::string w = host_line.substr(i, j - i), low = w;
+    for (char& c : low) c = (char)tolower((unsigned char)c);
+    if (low != w && !host_in_path(w.c_str()) && host_in_path(low.c_str())) host_line.replace(i, j - i, low);
+}
+
 // True when the line starts with a plain word (no path, no shell syntax)
 // that the host shell could not run: no program of the host's PATH, no word
 // of the shell's own.
 bool names_nothing(const std::string& host_line) {
-    size_t i = 0;
-    while (i < host_line.size() && (host_line[i] == ' ' || host_line[i] == '\t')) i++;
-    size_t j = i;
-    while (j < host_line.size() && (isalnum((unsigned char)host_line[j]) || strchr("_.+-", host_line[j]))) j++;
-    if (j == i || host_line[i] == '-' || (j < host_line.size() && !strchr(" \t", host_line[j]))) return false;
+    size_t i, j;
+    if (!plain_first_word(host_line, i, j)) return false;
     std::string w = host_line.substr(i, j - i);
     static const char* const SHELL_WORDS[] = {
         "alias", "bg", "break", "case", "cd", "command", "continue", "do", "done", "echo", "elif", "else",
@@ -210,6 +228,7 @@ bool names_nothing(const std::string& host_line) {
 
 void run_host_shell(const std::string& line, const Redirection& r) {
     std::string host_line = sjis_to_utf8(line);
+    host_name_case(host_line);
     if (names_nothing(host_line)) {
         errmsg("Bad command or file name");
         set_errorlevel(1);

@@ -40,6 +40,15 @@ expect Bad command or file name
 expect-not not found
 EOS
 run --script "$WORK/script" -- 'attrib +r x.txt' || fail "attrib session ended with $?"
+# Names are in any case on DOS: a host program typed in upper case from
+# habit (SORT, MORE) is the host's program of that name in lower case.
+dosfile "$WORK/c/TWO.TXT" "pear" "apple"
+dosfile "$WORK/c/UPPER.BAT" "@echo off" "SORT < TWO.TXT > SORTED.TXT" "TYPE TWO.TXT | MORE > PAGED.TXT" \
+  "Tr a-z A-Z < TWO.TXT > TR.TXT"
+run -- UPPER.BAT > "$WORK/out" 2>&1 || fail "upper-case host names: exit $?, $(cat "$WORK/out")"
+[ "$(unix "$WORK/c/SORTED.TXT" | tr '\n' ' ')" = "apple pear " ] || fail "SORT: $(cat "$WORK/out" "$WORK/c/SORTED.TXT")"
+[ "$(unix "$WORK/c/PAGED.TXT" | tr '\n' ' ')" = "pear apple " ] || fail "MORE: $(cat "$WORK/out" "$WORK/c/PAGED.TXT")"
+[ "$(unix "$WORK/c/TR.TXT" | tr '\n' ' ')" = "PEAR APPLE " ] || fail "Tr: $(cat "$WORK/out" "$WORK/c/TR.TXT")"
 
 # Without a script the launcher ends with the command line's exit code.
 rc=0; run -- SAY /E:42 done || rc=$?
