@@ -627,6 +627,7 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
     d.write("JUMP.BAT", "@ECHO OFF\r\nGOTO nowhere\r\nECHO after\r\n");
     d.write("OUTER.BAT", "@ECHO OFF\r\nCALL JUMP\r\nECHO outer goes on\r\n");
     d.write("CLOCK.BAT", "@PROMPT $D $T$G\r\nREM x\r\n");
+    d.write("SHORT.BAT", "@PROMPT $T$H$H$H$G\r\nREM x\r\n");
     struct C {
         const char* line;
         const char* printed;
@@ -642,6 +643,9 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
         // The prompt's $D and $T: the session's clock, as DATE and TIME
         // show it (the weekday, the hundredths).
         {"CLOCK", "\nMon 1993-04-05 15:04:06.00>REM x\n"},
+        // $H erases the character before it, so $T$H$H$H is the time
+        // without its hundredths.
+        {"SHORT", "\n15:04:06.00\b \b\b \b\b \b>REM x\n"},
         {"SHIFT", ""},        // at the prompt: nothing
         {"GOTO x", ""},
     };

@@ -89,7 +89,7 @@ std::string prompt_text() {
         case '$': o += '$'; break;
         case '_': o += "\r\n"; break;
         case 'E': o += '\x1b'; break;
-        case 'H': o += '\b'; break;
+        case 'H': o += "\b \b"; break;  // erases the character before it
         case 'T': o += time_now(); break;
         case 'D': o += date_now(); break;
         default: break;
