@@ -197,6 +197,50 @@ TEST_F(Interp, CopyThatFailsLeavesNoPartialFile) {
     std::filesystem::remove_all(ro);
 }
 
+// What a command made or renamed is on the host as DOS shows it once the
+// command is done: no temporary name of COPY's beside the copy, and at the
+// prompt no old name of a REN (the host's programs and the user's own file
+// manager see the drive while the prompt waits).
+TEST_F(Interp, TheHostSeesWhatACommandLeft) {
+    auto raw = [&](const std::string& rel) {  // the host directory, not settled first
+        std::vector<std::string> v;
+        for (auto& e : std::filesystem::directory_iterator(d.root() + "/" + rel)) {
+            std::string n = e.path().filename().string();
+            if (e.is_regular_file() && std::filesystem::hard_link_count(e.path()) > 1) n += "(linked)";
+            v.push_back(n);
+        }
+        std::sort(v.begin(), v.end());
+        std::string o;
+        for (auto& n : v) o += (o.empty() ? "" : " ") + n;
+        return o;
+    };
+    d.mkdir("SUB");
+    d.write("A.TXT", "a\r\n");
+    d.write("B.TXT", "b\r\n");
+    struct C {
+        const char* line;
+        const char* dir;
+        const char* files;
+    } cases[] = {
+        {"COPY A.TXT+B.TXT AB.TXT", "", "A.TXT AB.TXT B.TXT SUB"},
+        {"COPY A.TXT C.TXT", "", "A.TXT AB.TXT B.TXT C.TXT SUB"},
+        {"COPY *.TXT SUB", "SUB", "A.TXT AB.TXT B.TXT C.TXT"},
+    };
+    for (auto& c : cases) {
+        run(c.line);
+        EXPECT_EQ(raw(c.dir), c.files) << c.line;
+    }
+    EXPECT_EXIT(
+        {
+            uint16_t k;
+            for (char c : std::string("EXIT\r"))
+                if (kbd_code_for_char((uint8_t)c, &k)) kbd_press(k);
+            command_main("/K REN C.TXT D.TXT");  // the line, then the prompt
+            std::exit(raw("") == "A.TXT AB.TXT B.TXT D.TXT SUB" ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
 TEST_F(Interp, DelAndErase) {
     auto setup = [&] {
         std::filesystem::remove_all(d.root());

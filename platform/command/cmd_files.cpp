@@ -232,6 +232,10 @@ CopyError copy_into(const std::vector<std::pair<std::string, char>>& srcs, const
         doscall::remove(tmp);
         return CopyError::AccessDenied;
     }
+    // The DOS keeps a renamed file's old name on the host until the next
+    // call by name (for a rewrite committed in two renames); nothing renames
+    // into COPY's temporary name, so it goes now.
+    dos_settle();
     return CopyError::None;
 }
 

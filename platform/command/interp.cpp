@@ -367,6 +367,9 @@ void run_batches() { run_batches_down_to(0); }
 void interactive() {
     while (!sh.exiting && !sh.limits.no_input) {
         if (!sh.batch.empty()) { run_batches(); continue; }
+        // The prompt may wait long: the host sees the drive as DOS does
+        // meanwhile (no old name of the last rename left).
+        dos_settle();
         if (sh.echo) out(prompt_text());
         std::string l;
         if (!read_prompt_line(l)) break;
