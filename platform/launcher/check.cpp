@@ -293,6 +293,69 @@ void check_layout(Checker& c, const Text& t, int line, const std::string& s, con
 
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\x1A") == std::string::npos; }
 
+// A batch variable's name between two "%": letters, digits, "_" and
+// double-byte characters (a host program's "%Y-%m" is none).
+bool variable_name(const std::string& n) {
+    if (n.empty()) return false;
+    for (unsigned char ch : n)
+        if (!isalnum(ch) && ch != '_' && ch < 0x80) return false;
+    return true;
+}
+
+// A command line of an entry or a key, as the interpreter reads it from the
+// batch file: "%%" is a percent sign, "%0"-"%9" an argument of the batch file
+// (the menu's has none), "%NAME%" a variable; any other "%" is lost with what
+// follows it up to the next one, so a host program's "date +%Y-%m-%d" runs as
+// "date +m-d". And "date" in any case is the interpreter's own DATE, which
+// takes a host date's options for a new date.
+void check_command_line(Checker& c, const Text& t, int line, const std::string& s) {
+    std::string runs, fixed;
+    bool bad = false, arg = false;
+    // What runs: the interpreter's expansion, variables left as they stand.
+    for (size_t i = 0; i < s.size();) {
+        if (sjis_lead((unsigned char)s[i]) && i + 1 < s.size()) { runs.append(s, i, 2); i += 2; continue; }
+        if (s[i] != '%') { runs += s[i++]; continue; }
+        if (i + 1 < s.size() && s[i + 1] == '%') { runs += '%'; i += 2; continue; }
+        if (i + 1 < s.size() && isdigit((unsigned char)s[i + 1])) { arg = true; i += 2; continue; }
+        size_t j = s.find('%', i + 1);
+        if (j == std::string::npos) { i++; continue; }
+        if (variable_name(s.substr(i + 1, j - i - 1))) runs.append(s, i, j - i + 1);
+        i = j + 1;
+    }
+    // The line as meant: every "%" that starts no variable doubled.
+    for (size_t i = 0; i < s.size();) {
+        if (sjis_lead((unsigned char)s[i]) && i + 1 < s.size()) { fixed.append(s, i, 2); i += 2; continue; }
+        if (s[i] != '%') { fixed += s[i++]; continue; }
+        if (i + 1 < s.size() && s[i + 1] == '%') { fixed += "%%"; i += 2; continue; }
+        size_t j = s.find('%', i + 1);
+        if (j != std::string::npos && variable_name(s.substr(i + 1, j - i - 1)) && !isdigit((unsigned char)s[i + 1])) {
+            fixed.append(s, i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        fixed += "%%";
+        bad = true;
+        i++;
+    }
+    if (bad)
+        c.problem(t.dos, line, "'%' starts a batch variable: the line runs as " + quote(runs) +
+                                   (arg ? " (%1 is an argument of the batch file, which has none)" : "") +
+                                   "; write %% for a percent sign (" + quote(fixed) + ")");
+    size_t b = fixed.find_first_not_of(" \t@");
+    if (b == std::string::npos || fixed.size() - b < 5) return;
+    std::string w = fixed.substr(b, 4);
+    for (char& ch : w) ch = (char)toupper((unsigned char)ch);
+    size_t a = fixed.find_first_not_of(" \t", b + 4);
+    if (w == "DATE" && strchr(" \t", fixed[b + 4]) && a != std::string::npos && (fixed[a] == '+' || fixed[a] == '-')) {
+        std::string args = fixed.substr(a);
+        c.problem(t.dos, line, quote(fixed.substr(b, 4)) +
+                                   " is the command interpreter's own DATE (its names are in any case), which takes " +
+                                   quote(args.substr(0, args.find_first_of(" \t"))) +
+                                   " for a new date and asks for one: write " + quote("env date " + args) +
+                                   " for the host's date");
+    }
+}
+
 // The menu definition file. Returns the number of items (-1 when unread).
 int check_menu_file(Checker& c, const Text& t) {
     const auto& L = t.lines;
@@ -363,6 +426,7 @@ int check_menu_file(Checker& c, const Text& t) {
             }
             continue;
         }
+        if (shown && entries > 0) check_command_line(c, t, ln, s);
         if (!shown && end_sub >= 0 && subs_after_end == 1 && !blank(s) && !after_end_reported++)
             c.problem(t.dos, ln,
                       "a command line after the end-marker SUBMENU line never runs: the last TITLE line (line " +
@@ -401,6 +465,7 @@ void check_fkey_file(Checker& c, const Text& t) {
         int ln = (int)i + 1;
         if (s.find("FUNC") == std::string::npos) {
             if (last_func >= 0 && !blank(s)) commands_after_last = true;
+            if (last_func >= 0 && i < end_marker) check_command_line(c, t, ln, s);
             continue;
         }
         funcs++;

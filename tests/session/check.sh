@@ -253,6 +253,19 @@ X
 chmod 644 "$D/MENU/CALE.DAT"
 fi
 
+# Command lines run as batch lines: a "%" that is no "%%", "%0"-"%9" or
+# "%NAME%" is lost, and "date" with a host date's arguments is the
+# interpreter's own DATE. "%PATH%" and a plain "date" are sound.
+case_ "percent signs and date in command lines" \
+  'edit MENU/MENU.DAT "3s/.*/echo %PATH% 50%/; 6s/.*/date +%Y-%m-%d/; 10s/.*/date -u/"; edit MENU/FKEY.DAT "5s/.*/ls %1 | grep 100%/"' <<'X'
+C:\MENU\MENU.DAT:3: '%' starts a batch variable: the line runs as 'echo %PATH% 50'; write %% for a percent sign ('echo %PATH% 50%%')
+C:\MENU\MENU.DAT:6: '%' starts a batch variable: the line runs as 'date +m-d'; write %% for a percent sign ('date +%%Y-%%m-%%d')
+C:\MENU\MENU.DAT:6: 'date' is the command interpreter's own DATE (its names are in any case), which takes '+%%Y-%%m-%%d' for a new date and asks for one: write 'env date +%%Y-%%m-%%d' for the host's date
+C:\MENU\MENU.DAT:10: 'date' is the command interpreter's own DATE (its names are in any case), which takes '-u' for a new date and asks for one: write 'env date -u' for the host's date
+C:\MENU\FKEY.DAT:5: '%' starts a batch variable: the line runs as 'ls  | grep 100' (%1 is an argument of the batch file, which has none); write %% for a percent sign ('ls %%1 | grep 100%%')
+5 problems found
+X
+
 # Other drives given with --drive are where PELMO.cfg may point.
 D=$WORK/case-d; cp -a "$WORK/tpl" "$D"; mkdir "$WORK/d"; cp "$D/MENU/CALE.DAT" "$WORK/d/CALE.DAT"
 edit MENU/PELMO.cfg "s/^cale_dat:.*/cale_dat:D:\\\\CALE.DAT/"
