@@ -3,6 +3,7 @@
 // depth), the terminal's description from terminfo and the environment, and
 // the picture as cells (layout, characters on the graphics, block fitting).
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -341,6 +342,40 @@ TEST(TtyOutput, ReverseWithoutColoursWideCharactersAndBlanks) {
     EXPECT_EQ(out, "\x1b[1;1H\xe6\x97\xa5");
 }
 
+// A block character shows the same cell as its complement in the swapped
+// colours: a cell goes out in the form whose colours the terminal has
+// already, so a frame's alternating edges need no colour changes. What is
+// compared (and kept) is the cell as the picture made it.
+TEST(TtyOutput, BlockCellsTakeTheColoursTheTerminalHas) {
+    auto block = [](const char* s, const char* alt, uint32_t fg, uint32_t bg) {
+        TCell t = cell(s, fg, bg);
+        memcpy(t.alt, alt, strlen(alt));
+        t.alt_len = (uint8_t)strlen(alt);
+        return t;
+    };
+    const uint32_t A = 0xFFFFFF, B = 0x000000;
+    std::vector<TCell> cells = {
+        block("\xe2\x96\x80", "\xe2\x96\x84", A, B),          // ▀ white over black
+        block("\xe2\x96\x84", "\xe2\x96\x80", B, A),          // ▄ black under white: the same
+        block("\xe2\x96\x98", "\xe2\x96\x9f", B, A),          // ▘ black in white: ▟ white in black
+        block("\xf0\x9f\xac\x80", "\xf0\x9f\xac\xbb", A, B),  // a sextant: as it is
+        cell("x", B, A),                                      // not a block: as it is
+    };
+    ScreenWriter w(256);
+    std::string out;
+    ASSERT_TRUE(w.write(cells, 5, 1, out));
+    EXPECT_EQ(out, "\x1b[?2026h\x1b[0m\x1b[2J\x1b[1;1H\x1b[38;5;231;48;5;16;24m\xe2\x96\x80\xe2\x96\x80"
+                   "\xe2\x96\x9f\xf0\x9f\xac\x80\x1b[38;5;16;48;5;231mx\x1b[?2026l");
+    out.clear();
+    EXPECT_FALSE(w.write(cells, 5, 1, out)) << "the cells as the picture made them are kept: " << show(out);
+    // a cell that changed goes out in the form the colours in use (black
+    // on white, from the x) favour
+    cells[1] = block("\xe2\x96\x84", "\xe2\x96\x80", A, B);  // ▄ white under black: ▀ black over white
+    out.clear();
+    EXPECT_TRUE(w.write(cells, 5, 1, out));
+    EXPECT_EQ(out, "\x1b[1;2H\xe2\x96\x80");
+}
+
 // The 16 colours of the PC-9801's usual palette each get a terminal colour
 // of their own in 16 colours, the nearest such.
 TEST(TtyOutput, SixteenColoursStayApart) {
@@ -624,10 +659,79 @@ TEST_F(TtyPictureTest, NoColourAndAsciiStandIns) {
 
 namespace {
 
+uint32_t first_cp_of(const TCell& t) {
+    const uint8_t* p = (const uint8_t*)t.ch;
+    if (t.len == 0) return 0;
+    if (p[0] < 0x80) return p[0];
+    int n = p[0] >= 0xF0 ? 3 : p[0] >= 0xE0 ? 2 : 1;
+    uint32_t cp = p[0] & (0x3F >> n);
+    for (int i = 1; i <= n && i < t.len; i++) cp = cp << 6 | (p[i] & 0x3F);
+    return cp;
+}
+
+// What a terminal shows of the writer's bytes is the picture: each cell its
+// character in its colours, or (a block character) its complement in the
+// swapped colours. The picture's graphics in each kind of blocks, written
+// whole and then again after changes, read back from a terminal emulator.
+TEST_F(TtyPictureTest, TheTerminalShowsThePicture) {
+    uint32_t seed = 99;
+    auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    for (int kind : {BLOCKS_HALF, BLOCKS_QUADRANT, BLOCKS_SEXTANT}) {
+        SCOPED_TRACE(testing::Message() << "blocks " << kind);
+        VTerm* vt = vterm_new(25, 80);
+        vterm_set_utf8(vt, 1);
+        VTermScreen* screen = vterm_obtain_screen(vt);
+        vterm_screen_reset(screen, 1);
+        TtyPicture pic(utf8_caps(), 0, kind);
+        ASSERT_TRUE(pic.layout(80, 25, 25));
+        ScreenWriter w(1 << 24);
+        std::vector<TCell> cells;
+        int blocks_swapped = 0;
+        for (int round = 0; round < 4; round++) {
+            for (int k = 0; k < 40; k++) {
+                int x = rnd(600), y = rnd(380);
+                if (k % 3) gbox_fill(x, y, x + rnd(60), y + rnd(30), rnd(16));
+                else gline(rnd(640), rnd(400), rnd(640), rnd(400), rnd(16));
+            }
+            machine().video.frame++;
+            pic.compose(machine(), 0, cells);
+            std::string out;
+            w.write(cells, 80, 25, out);
+            vterm_input_write(vt, out.data(), out.size());
+            for (int r = 0; r < 25; r++)
+                for (int c = 0; c < 80; c++) {
+                    const TCell& t = cells[(size_t)r * 80 + c];
+                    if (t.flags & CELL_RIGHT) continue;
+                    VTermScreenCell v;
+                    ASSERT_TRUE(vterm_screen_get_cell(screen, VTermPos{r, c}, &v));
+                    ASSERT_TRUE(VTERM_COLOR_IS_RGB(&v.fg) && VTERM_COLOR_IS_RGB(&v.bg));
+                    uint32_t fg = (uint32_t)v.fg.rgb.red << 16 | v.fg.rgb.green << 8 | v.fg.rgb.blue;
+                    uint32_t bg = (uint32_t)v.bg.rgb.red << 16 | v.bg.rgb.green << 8 | v.bg.rgb.blue;
+                    uint32_t ch = v.chars[0] ? v.chars[0] : ' ';
+                    uint32_t want = first_cp_of(t);
+                    bool same = ch == want && bg == t.bg && (want == ' ' || fg == t.fg);
+                    TCell alt = t;
+                    alt.set(t.alt, t.alt_len);
+                    bool swapped = t.alt_len && ch == first_cp_of(alt) && fg == t.bg && bg == t.fg;
+                    blocks_swapped += swapped;
+                    ASSERT_TRUE(same || swapped) << "round " << round << " cell " << r << "," << c << ": U+" << std::hex
+                                                 << ch << " " << fg << "/" << bg << " for U+" << want << " " << t.fg
+                                                 << "/" << t.bg;
+                }
+        }
+        EXPECT_GT(blocks_swapped, 20) << "blocks written as their complements";
+        vterm_free(vt);
+    }
+}
+
 // Composing again only what changed gives the cells that composing all
 // would: random changes to text (narrow and two-cell characters, their
-// halves alone), graphics and labels drawn on them, compared after each
-// round with a picture composed afresh.
+// halves alone), graphics and labels drawn on them, the palette (the same
+// pixels in other colours), compared after each round with a picture
+// composed afresh.
 TEST_F(TtyPictureTest, ComposingWhatChangedEqualsComposingAll) {
     Video& v = machine().video;
     TtyPicture inc(utf8_caps(256), 0);
@@ -643,7 +747,11 @@ TEST_F(TtyPictureTest, ComposingWhatChangedEqualsComposingAll) {
     for (int round = 0; round < 60; round++) {
         for (int k = 0; k < 6; k++) {
             int row = rnd(25), col = rnd(80), o = (row * 80 + col) * 2;
-            switch (rnd(6)) {
+            switch (rnd(7)) {
+            case 6:  // a palette entry, analog and digital
+                v.palette[rnd(16)][rnd(3)] = (uint8_t)rnd(16);
+                v.digital[rnd(4)] = (uint8_t)rnd(256);
+                break;
             case 0:  // a narrow character
                 v.text[o] = (uint8_t)(0x21 + rnd(90)), v.text[o + 1] = 0, v.text[0x2000 + o] = (uint8_t)(0xE1 | (rnd(2) << 2));
                 break;

@@ -3,6 +3,8 @@
 // head retraction, the work-area bytes and the processor probes.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "bios/keyboard.h"
 #include "machine/machine.h"
 #include "platform/hw.h"
@@ -416,6 +418,27 @@ TEST_F(Bios, WorkAreaFollowsTheConfiguration) {
         EXPECT_EQ(peekw(0, 0x526), 0x502);
         EXPECT_EQ(peekb(0, 0x528), 0);
     }
+}
+
+// A session's machine lives in a new memory file (or file), whose zero
+// pages are written only where the machine starts with something else: it
+// must start byte for byte as one made in the process's own memory, which
+// is cleared whole first.
+TEST(MachineStart, InAMemoryFileAsInProcessMemory) {
+    Config cfg;
+    cfg.colors16 = 1;
+    cfg.charger = 1;
+    machine_create_local(cfg);
+    std::vector<uint8_t> local((const uint8_t*)&machine().cfg, (const uint8_t*)(&machine() + 1));
+    char path[64];
+    ASSERT_TRUE(machine_create_memory(cfg, path, sizeof path));
+    const uint8_t* mapped = (const uint8_t*)&machine().cfg;
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < local.size(); i++)
+        if (mapped[i] != local[i] && !differ++) first = i;
+    EXPECT_EQ(differ, 0u) << "first at byte " << first << " after the header";
+    machine_detach();
+    machine_create_local(Config{});
 }
 
 TEST_F(Bios, BuzzerCountsSwitchOns) {

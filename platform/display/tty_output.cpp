@@ -249,6 +249,22 @@ bool ScreenWriter::write(const std::vector<TCell>& cells, int cols, int rows, st
         if (!any) out += "\x1b[?2026h";
         any = true;
         move_to(row, col, out);
+        // A block character in the colours the terminal has already: as it
+        // is or as its complement in the swapped colours, which shows the
+        // same (the shadow keeps the cell as the picture made it).
+        if (t.alt_len && colours_ && sgr_valid_ && !(t.flags & CELL_UNDERLINE) &&
+            (t.bg != fg_) + (t.fg != bg_) < (t.fg != fg_) + (t.bg != bg_)) {
+            TCell inv = t;
+            inv.set(t.alt, t.alt_len);
+            inv.fg = t.bg;
+            inv.bg = t.fg;
+            sgr(inv, out);
+            out.append(inv.ch, inv.len);
+            cur_col_ = col + 1;
+            if (cur_col_ >= cols) cur_row_ = -1;
+            shadow_[i] = t;
+            continue;
+        }
         sgr(t, out);
         if (t.flags & CELL_UNSURE) {
             // A character some terminals show one cell wide: clear both

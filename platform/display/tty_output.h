@@ -27,6 +27,10 @@ struct TCell {
     uint8_t len = 1;
     uint8_t flags = 0;
     uint32_t fg = 0, bg = 0;  // 0xRRGGBB, or COLOUR_DEFAULT
+    // A block character's complement (the cell's other pixels), which shows
+    // the same cell with fg and bg swapped; alt_len 0: none.
+    char alt[4] = {};
+    uint8_t alt_len = 0;
     bool operator==(const TCell& o) const {
         return len == o.len && flags == o.flags && fg == o.fg && bg == o.bg && !memcmp(ch, o.ch, len);
     }

@@ -271,10 +271,50 @@ int TtyPicture::first_seen(const uint8_t* px, int x0, int y0, int w, int h, uint
     return n;
 }
 
+void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) {
+    const int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0 || w * h > MEMO_PIXELS) return fit(x0, y0, x1, y1, t);
+    uint8_t px[MEMO_PIXELS];
+    for (int y = 0; y < h; y++) memcpy(px + y * w, &pnum_[(size_t)(y0 + y) * SCREEN_W + x0], (size_t)w);
+    const int n = w * h;
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ (uint64_t)(w << 8 | h);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        memcpy(&v, px + i, 8);
+        hash = (hash ^ v) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    for (; i < n; i++) hash = (hash ^ px[i]) * 0x100000001B3ull;
+    if (memo_.empty()) memo_.resize(MEMO_SLOTS);
+    const size_t home = (size_t)(hash ^ hash >> 29) & (MEMO_SLOTS - 1);
+    MemoEntry* free_slot = nullptr;
+    for (size_t k = 0; k < 4; k++) {
+        MemoEntry& e = memo_[(home + k) & (MEMO_SLOTS - 1)];
+        if (e.gen != memo_gen_) {
+            if (!free_slot) free_slot = &e;
+            continue;
+        }
+        if (e.hash == hash && e.w == w && e.h == h && !memcmp(e.px, px, (size_t)n)) {
+            t = e.cell;
+            return;
+        }
+    }
+    fit(x0, y0, x1, y1, t);
+    if (!free_slot) return;  // (a crowded neighbourhood: fitted each time)
+    free_slot->gen = memo_gen_;
+    free_slot->w = (uint8_t)w;
+    free_slot->h = (uint8_t)h;
+    free_slot->hash = hash;
+    memcpy(free_slot->px, px, (size_t)n);
+    free_slot->cell = t;
+}
+
 // The best fit of one terminal cell's pixels (x0..x1, y0..y1) by a block
 // character and its two colours.
-void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) const {
+void TtyPicture::fit(int x0, int y0, int x1, int y1, TCell& t) const {
     t.flags = 0;
+    t.alt_len = 0;
     if (caps_.colours == 0 || x1 <= x0 || y1 <= y0) {
         t.set(" ", 1);
         t.fg = t.bg = 0;
@@ -377,6 +417,7 @@ void TtyPicture::blit(int x0, int y0, int x1, int y1, TCell& t) const {
     t.set(u8, len);
     t.fg = fa;
     t.bg = fb;
+    t.alt_len = (uint8_t)utf8_put(t.alt, block_cp(blocks_, ~bits & all));
 }
 
 // The text cell (row, col) as a character, when it shows one: used = the
@@ -526,6 +567,10 @@ void TtyPicture::compose(const Machine& m, int64_t now, std::vector<TCell>& cell
     if (gnum_.size() != npx) gnum_.assign(npx, PIXEL_BLANK), pnum_.assign(npx, PIXEL_BLANK);
     if (image_) gfx_.resize(npx * 3);  // (black below the graphics' lines)
     render_number_colours(m, colour_);
+    if (++memo_gen_ == 0) {  // (the generations came round: forget them all)
+        memo_.assign(memo_.size(), MemoEntry());
+        memo_gen_ = 1;
+    }
     for (int i = 0; i < PIXEL_NUMBERS; i++) {
         canon_[i] = (uint8_t)i;
         for (int j = 0; j < i; j++)

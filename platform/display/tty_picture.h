@@ -85,7 +85,12 @@ public:
 
 private:
     void text_cell(const Machine& m, int row, int col, bool blink_on, TCell* out, int& used);
-    void blit(int x0, int y0, int x1, int y1, TCell& t) const;
+    // The best fit of one terminal cell's pixels, from the memo when the
+    // same pixels were fitted before in this compose (a picture's borders,
+    // fills and patterns repeat: a first screen has about 200 kinds of cell
+    // among 1400).
+    void blit(int x0, int y0, int x1, int y1, TCell& t);
+    void fit(int x0, int y0, int x1, int y1, TCell& t) const;
     uint32_t dominant(int x0, int y0, int w, int h, uint32_t skip, bool use_skip) const;
     static bool one_number(const uint8_t* px, int x0, int y0, int w, int h);
     int first_seen(const uint8_t* px, int x0, int y0, int w, int h, uint32_t present, int limit, uint8_t* order) const;
@@ -105,6 +110,18 @@ private:
     std::vector<uint8_t> last_cell_;    // each text cell's character, attribute, blink, glyph
     std::vector<uint8_t> span_;        // text cells each took: 2 a two-cell character, 0 its right half, else 1
     uint32_t palette_[16] = {};
+    // Cells fitted in this compose (the fit depends on the colours, which
+    // each compose takes anew): entries of another generation are empty.
+    static constexpr int MEMO_SLOTS = 512, MEMO_PIXELS = 8 * 20;
+    struct MemoEntry {
+        uint32_t gen = 0;
+        uint8_t w = 0, h = 0;
+        uint64_t hash = 0;
+        uint8_t px[MEMO_PIXELS];
+        TCell cell;
+    };
+    std::vector<MemoEntry> memo_;
+    uint32_t memo_gen_ = 0;
 };
 
 }  // namespace pc98

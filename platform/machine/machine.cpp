@@ -118,15 +118,22 @@ void wire_process() {
     }
 }
 
-void reset_machine(Machine& m, const Config& cfg) {
-    new (&m) Machine();
+// `zero`: the memory is a new memory file's, all zero bytes already. Its
+// pages are then written only where the machine starts with something else
+// (written, all of them would be faulted in here instead of when first
+// used: the graphics planes, the second page, the work areas).
+void reset_machine(Machine& m, const Config& cfg, bool zero) {
+    if (zero) new (&m) Machine;  // the members without an initializer keep their zero bytes
+    else new (&m) Machine();
     m.hdr.size = sizeof(Machine);
     init_lock(m);
     m.cfg = cfg;
-    memset(m.low, 0, sizeof m.low);
     memset(m.rom, 0xFF, sizeof m.rom);
-    memset(m.video.text, 0, sizeof m.video.text);
-    memset(m.video.planes, 0, sizeof m.video.planes);
+    if (!zero) {
+        memset(m.low, 0, sizeof m.low);
+        memset(m.video.text, 0, sizeof m.video.text);
+        memset(m.video.planes, 0, sizeof m.video.planes);
+    }
     for (const Device& d : DEVICES)
         if (d.reset) d.reset(m);
 }
@@ -139,7 +146,7 @@ void machine_create_local(const Config& cfg) {
     g_machine = (Machine*)::operator new(sizeof(Machine));
     g_mapped = false;
     wire_process();
-    reset_machine(*g_machine, cfg);
+    reset_machine(*g_machine, cfg, false);
 }
 
 bool machine_create_file(const char* path, const Config& cfg) {
@@ -153,7 +160,7 @@ bool machine_create_file(const char* path, const Config& cfg) {
     g_machine = (Machine*)p;
     g_mapped = true;
     wire_process();
-    reset_machine(*g_machine, cfg);
+    reset_machine(*g_machine, cfg, true);
     return true;
 }
 
@@ -177,7 +184,7 @@ bool machine_create_memory(const Config& cfg, char* path, size_t pathsize) {
     g_machine = (Machine*)p;
     g_mapped = true;
     wire_process();
-    reset_machine(*g_machine, cfg);
+    reset_machine(*g_machine, cfg, true);
     return true;
 }
 

@@ -22,6 +22,10 @@ uint16_t peekw(uint16_t seg, uint16_t off) {
 void pokeb(uint16_t seg, uint16_t off, uint8_t v) { mem_write(linear(seg, off), v); }
 
 void pokew(uint16_t seg, uint16_t off, uint16_t v) {
+    // A word of a graphics plane in one go (the charger's mode looked at
+    // once): frames' sides and the titles' glyph rows are drawn a word a row.
+    const uint8_t b[2] = {(uint8_t)v, (uint8_t)(v >> 8)};
+    if (off != 0xFFFF && mem_plane_run(linear(seg, off), b, 2)) return;
     mem_write(linear(seg, off), (uint8_t)v);
     mem_write(linear(seg, (uint16_t)(off + 1)), (uint8_t)(v >> 8));
 }
