@@ -200,13 +200,15 @@ bool plain_first_word(const std::string& host_line, size_t& i, size_t& j) {
 
 // Names are in any case on DOS: a first word that no program of the host's
 // PATH has as it is typed (SORT, MORE, LS from habit) is taken in lower case
-// when that is one.
+// when that is one. Not FIND: the host's find looks for files, not for text
+// in them, so a DOS user's FIND "text" FILE stays a bad command.
 void host_name_case(std::string& host_line) {
     size_t i, j;
     if (!plain_first_word(host_line, i, j)) return;
     std::string w = host_line.substr(i, j - i), low = w;
     for (char& c : low) c = (char)tolower((unsigned char)c);
-    if (low != w && !host_in_path(w.c_str()) && host_in_path(low.c_str())) host_line.replace(i, j - i, low);
+    if (low == w || low == "find") return;
+    if (!host_in_path(w.c_str()) && host_in_path(low.c_str())) host_line.replace(i, j - i, low);
 }
 
 // True when the line starts with a plain word (no path, no shell syntax)

@@ -49,6 +49,14 @@ run -- UPPER.BAT > "$WORK/out" 2>&1 || fail "upper-case host names: exit $?, $(c
 [ "$(unix "$WORK/c/SORTED.TXT" | tr '\n' ' ')" = "apple pear " ] || fail "SORT: $(cat "$WORK/out" "$WORK/c/SORTED.TXT")"
 [ "$(unix "$WORK/c/PAGED.TXT" | tr '\n' ' ')" = "pear apple " ] || fail "MORE: $(cat "$WORK/out" "$WORK/c/PAGED.TXT")"
 [ "$(unix "$WORK/c/TR.TXT" | tr '\n' ' ')" = "PEAR APPLE " ] || fail "Tr: $(cat "$WORK/out" "$WORK/c/TR.TXT")"
+# Not FIND: the host's find searches for files, not for text in them.
+cat > "$WORK/script" <<EOS
+wait exit
+expect-exit 1
+expect Bad command or file name
+expect-not No such file
+EOS
+run --script "$WORK/script" -- 'FIND "pear" TWO.TXT' || fail "FIND session ended with $?"
 
 # Without a script the launcher ends with the command line's exit code.
 rc=0; run -- SAY /E:42 done || rc=$?
