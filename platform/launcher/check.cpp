@@ -356,6 +356,26 @@ void check_command_line(Checker& c, const Text& t, int line, const std::string& 
     }
 }
 
+// A command line that starts with one of the file's words in another case
+// ("title", "Submenu", "func02"): the programs find the words in upper case
+// only, so the line is a command of the entry or key before it.
+void check_word_case(Checker& c, const Text& t, int line, const std::string& s,
+                     std::initializer_list<const char*> words, const char* owner) {
+    for (const char* w : words) {
+        size_t n = strlen(w);
+        if (s.size() < n || strncasecmp(s.c_str(), w, n) != 0) continue;
+        size_t e = n;
+        while (e < s.size() && isdigit((unsigned char)s[e])) e++;
+        if (e < s.size() && !strchr(" \t", s[e])) continue;  // a longer word ("titles")
+        std::string typed = s.substr(0, e), meant = w + s.substr(n, e - n);
+        c.problem(t.dos, line, quote(typed) + " is no " + w + " line (the word counts in upper case only): the line " +
+                                   (owner ? std::string("is a command of the ") + owner + " before it"
+                                          : std::string("belongs to no entry and never runs")) +
+                                   "; write " + meant);
+        return;
+    }
+}
+
 // The menu definition file. Returns the number of items (-1 when unread).
 int check_menu_file(Checker& c, const Text& t) {
     const auto& L = t.lines;
@@ -426,7 +446,11 @@ int check_menu_file(Checker& c, const Text& t) {
             }
             continue;
         }
-        if (shown && entries > 0) check_command_line(c, t, ln, s);
+        if (shown && entries == 0) check_word_case(c, t, ln, s, {"TITLE", "SUBMENU"}, nullptr);
+        if (shown && entries > 0) {
+            check_word_case(c, t, ln, s, {"TITLE", "SUBMENU"}, "entry");
+            check_command_line(c, t, ln, s);
+        }
         if (!shown && end_sub >= 0 && subs_after_end == 1 && !blank(s) && !after_end_reported++)
             c.problem(t.dos, ln,
                       "a command line after the end-marker SUBMENU line never runs: the last TITLE line (line " +
@@ -465,7 +489,10 @@ void check_fkey_file(Checker& c, const Text& t) {
         int ln = (int)i + 1;
         if (s.find("FUNC") == std::string::npos) {
             if (last_func >= 0 && !blank(s)) commands_after_last = true;
-            if (last_func >= 0 && i < end_marker) check_command_line(c, t, ln, s);
+            if (last_func >= 0 && i < end_marker) {
+                check_word_case(c, t, ln, s, {"FUNC"}, "key");
+                check_command_line(c, t, ln, s);
+            }
             continue;
         }
         funcs++;

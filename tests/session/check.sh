@@ -266,6 +266,18 @@ C:\MENU\FKEY.DAT:5: '%' starts a batch variable: the line runs as 'ls  | grep 10
 5 problems found
 X
 
+# The words are found in upper case only: a "title", "Submenu" or "func02"
+# line is a command line of the entry or key before it.
+case_ "TITLE, SUBMENU and FUNC not in upper case" \
+  'edit MENU/MENU.DAT "8s/^TITLE/title/; 2s/^SUBMENU/Submenu/"; edit MENU/FKEY.DAT "4s/^FUNC/func/"' <<'X'
+C:\MENU\MENU.DAT:2: 'Submenu' is no SUBMENU line (the word counts in upper case only): the line belongs to no entry and never runs; write SUBMENU
+C:\MENU\MENU.DAT:8: 'title' is no TITLE line (the word counts in upper case only): the line is a command of the entry before it; write TITLE
+C:\MENU\FKEY.DAT:4: 'func02' is no FUNC line (the word counts in upper case only): the line is a command of the key before it; write FUNC02
+C:\MENU\FKEY.DAT:7: FUNC03 is FUNC line 2: the keys go by the order of the FUNC lines, so this is key 2
+C:\MENU\PELMO.CFG:7: 1menu_no: 2 items on page 1, but the menu has 1: page 1 shows 1 box without an item
+5 problems found
+X
+
 # Other drives given with --drive are where PELMO.cfg may point.
 D=$WORK/case-d; cp -a "$WORK/tpl" "$D"; mkdir "$WORK/d"; cp "$D/MENU/CALE.DAT" "$WORK/d/CALE.DAT"
 edit MENU/PELMO.cfg "s/^cale_dat:.*/cale_dat:D:\\\\CALE.DAT/"
