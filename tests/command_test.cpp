@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fcntl.h>
@@ -124,6 +125,37 @@ TEST_F(Interp, EveryInternalCommandIsKnown) {
         EXPECT_EQ(o.find("Bad command or file name"), std::string::npos) << n << ": " << o;
     }
     EXPECT_EQ(run("NOSUCH"), "Bad command or file name\n");
+}
+
+// "/?" after a command's name shows what the command does and how it is
+// written, as DOS 5 commands do, and does nothing else: DEL /? deletes
+// nothing, ECHO /? does not echo, GOTO /? at the prompt still answers.
+TEST_F(Interp, QuestionMarkShowsTheCommandsUse) {
+    d.write("A.TXT", "a\r\n");
+    for (const char* n : {"BREAK", "CALL", "CD", "CHCP", "CHDIR", "CLS", "COPY", "CTTY", "DATE", "DEL", "DIR",
+                          "ECHO", "ERASE", "EXIT", "FOR", "GOTO", "IF", "LH", "LOADHIGH", "MD", "MKDIR", "PATH",
+                          "PAUSE", "PROMPT", "RD", "REM", "REN", "RENAME", "RMDIR", "SET", "SHIFT", "TIME", "TYPE",
+                          "VER", "VERIFY", "VOL"}) {
+        std::string o = run(std::string(n) + " /?");
+        // The usage line names the command (an alias: its own name or the
+        // command's other name), after a line that says what it does.
+        size_t usage = o.find("\n\n");
+        ASSERT_NE(usage, std::string::npos) << n << ": " << o;
+        EXPECT_GT(usage, 10u) << n << ": " << o;
+        std::string rest = o.substr(usage + 2);
+        EXPECT_TRUE(rest.compare(0, strlen(n), n) == 0 || rest.find(std::string(" ") + n) != std::string::npos ||
+                    rest.find(std::string("\n") + n) != std::string::npos)
+            << n << ": " << o;
+        for (const char* bad : {"Invalid", "Required parameter", "Bad command", "not found", "/?\n", "Syntax error"})
+            EXPECT_EQ(o.find(bad), std::string::npos) << n << ": " << o;
+    }
+    EXPECT_EQ(listing(), "A.TXT");  // nothing was made, deleted or renamed
+    std::string dir = run("DIR/?");
+    EXPECT_EQ(dir.substr(0, dir.find('\n')), "Lists the files and subdirectories of a directory.");
+    EXPECT_NE(dir.find("\nDIR [drive:][path][name] [/P] [/W]"), std::string::npos) << dir;
+    EXPECT_NE(dir.find("  /S "), std::string::npos) << dir;
+    run("DEL /? > HELP.TXT");  // redirected as any output
+    EXPECT_EQ(d.read("HELP.TXT").substr(0, 14), "Deletes files.");
 }
 
 TEST_F(Interp, Copy) {

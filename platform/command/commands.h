@@ -46,4 +46,8 @@ void cmd_vol(const std::string& args);
 void cmd_date(const std::string& args);
 void cmd_time(const std::string& args);
 
+// cmd_help.cpp: "/?" after a command's name
+bool asks_help(const std::string& args);   // the arguments start with /?
+void cmd_help(const char* name);            // what the command does and how it is written
+
 }  // namespace pc98

@@ -486,8 +486,9 @@ void execute(std::string line) {
     }
     std::string word, args;
     const InternalCommand* cmd = command_word(line, word, args) ? find_internal(word) : nullptr;
-    if (cmd && (cmd->flags & CMD_BATCH_ONLY) && sh.batch.empty()) return;
-    if (cmd && (cmd->flags & CMD_RAW)) { cmd->run(args); return; }
+    bool help = cmd && asks_help(args);
+    if (cmd && !help && (cmd->flags & CMD_BATCH_ONLY) && sh.batch.empty()) return;
+    if (cmd && !help && (cmd->flags & CMD_RAW)) { cmd->run(args); return; }
     if (cmd) {
         RedirParse p = parse_redirections(args);
         if (!p.ok) { errmsg("Syntax error"); return; }
@@ -497,7 +498,8 @@ void execute(std::string line) {
             while (!a.empty() && is_blank(a.back())) a.pop_back();
         DosRedir dr;
         if (!dr.apply(p.redir)) return;
-        cmd->run(a);
+        if (help) cmd_help(cmd->name);
+        else cmd->run(a);
         dr.undo();
         return;
     }
