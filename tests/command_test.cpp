@@ -185,6 +185,10 @@ TEST_F(Interp, Copy) {
         {"COPY B.TXT /Z C.TXT", "Invalid parameter\n        0 file(s) copied\n", ""},
         {"COPY B.TXT NUL", "        1 file(s) copied\n", "A.TXT B.TXT BIN.DAT SUB"},
         {"COPY B.TXT Q:\\NOSUCH\\X", "File creation error\n        0 file(s) copied\n", ""},
+        // A drive that is not there is said as such, either side.
+        {"COPY B.TXT R:", "Invalid drive specification\n        0 file(s) copied\n", ""},
+        {"COPY R:X.TXT", "Invalid drive specification\n        0 file(s) copied\n", ""},
+        {"COPY A.TXT+R:X.TXT AB.TXT", "Invalid drive specification\n        0 file(s) copied\n", ""},
     };
     for (auto& c : cases) {
         setup();
