@@ -125,6 +125,15 @@ public:
         }
         t.ok = true;
 
+        // A byte-order mark an editor put first: the programs read its three
+        // bytes as text of the first line. Said once; the rest is checked
+        // as it stands after it.
+        if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            problem(t.dos, 1, "the file starts with a byte-order mark (EF BB BF, as some editors begin UTF-8): the "
+                              "programs read it as text of the first line; remove it (sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)");
+            data.erase(0, 3);
+        }
+
         // Lines, as the programs count them: CR LF, and also a lone LF or CR,
         // end a line.
         std::vector<char> ends;   // 'n' CR LF, 'l' LF, 'r' CR, 0 none

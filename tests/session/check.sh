@@ -278,6 +278,16 @@ C:\MENU\PELMO.CFG:7: 1menu_no: 2 items on page 1, but the menu has 1: page 1 sho
 5 problems found
 X
 
+# A byte-order mark that an editor put before the first line: the programs
+# read its three bytes as text of that line (the first TITLE's colour and
+# text columns move); said once, and the rest checked as it stands.
+case_ "byte-order marks" \
+  'for f in MENU/MENU.DAT MENU/PELMO.cfg; do (printf "\357\273\277"; cat "$D/$f") > "$WORK/x"; mv "$WORK/x" "$D/$f"; done' <<'X'
+C:\MENU\PELMO.CFG:1: the file starts with a byte-order mark (EF BB BF, as some editors begin UTF-8): the programs read it as text of the first line; remove it (sed -i '1s/^\xEF\xBB\xBF//' FILE)
+C:\MENU\MENU.DAT:1: the file starts with a byte-order mark (EF BB BF, as some editors begin UTF-8): the programs read it as text of the first line; remove it (sed -i '1s/^\xEF\xBB\xBF//' FILE)
+2 problems found
+X
+
 # Other drives given with --drive are where PELMO.cfg may point.
 D=$WORK/case-d; cp -a "$WORK/tpl" "$D"; mkdir "$WORK/d"; cp "$D/MENU/CALE.DAT" "$WORK/d/CALE.DAT"
 edit MENU/PELMO.cfg "s/^cale_dat:.*/cale_dat:D:\\\\CALE.DAT/"
