@@ -198,17 +198,20 @@ bool plain_first_word(const std::string& host_line, size_t& i, size_t& j) {
     return !(j == i || host_line[i] == '-' || (j < host_line.size() && !strchr(" \t", host_line[j])));
 }
 
-// Names are in any case on DOS: a first word that no program of the host's
-// PATH has as it is typed (SORT, MORE, LS from habit) is taken in lower case
-// when that is one. Not FIND: the host's find looks for files, not for text
-// in them, so a DOS user's FIND "text" FILE stays a bad command.
+// Names are in any case on DOS: the DOS commands that the host has as
+// programs doing the same, typed in upper case from habit (SORT, MORE), are
+// the host's programs of those names. Only these: any other word typed in
+// upper case is not taken for a host program (REBOOT is none a DOS user
+// means, and FIND on the host looks for files, not for text in them).
 void host_name_case(std::string& host_line) {
+    static const char* const SAME[] = {"more", "sort"};
     size_t i, j;
     if (!plain_first_word(host_line, i, j)) return;
     std::string w = host_line.substr(i, j - i), low = w;
     for (char& c : low) c = (char)tolower((unsigned char)c);
-    if (low == w || low == "find") return;
-    if (!host_in_path(w.c_str()) && host_in_path(low.c_str())) host_line.replace(i, j - i, low);
+    if (low == w) return;
+    for (const char* k : SAME)
+        if (low == k && !host_in_path(w.c_str()) && host_in_path(k)) host_line.replace(i, j - i, low);
 }
 
 // True when the line starts with a plain word (no path, no shell syntax)
