@@ -708,6 +708,7 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
     d.write("OUTER.BAT", "@ECHO OFF\r\nCALL JUMP\r\nECHO outer goes on\r\n");
     d.write("CLOCK.BAT", "@PROMPT $D $T$G\r\nREM x\r\n");
     d.write("SHORT.BAT", "@PROMPT $T$H$H$H$G\r\nREM x\r\n");
+    d.write("VERSION.BAT", "@PROMPT $V$_$N$G\r\nREM x\r\n");
     struct C {
         const char* line;
         const char* printed;
@@ -730,6 +731,11 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
         {"GOTO x", ""},
     };
     for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+    // $V: the DOS version as VER says it ("MS-DOS Version n.nn" between
+    // empty lines); $_ a new line, $N the drive.
+    std::string ver = run("VER");
+    ASSERT_EQ(ver.compare(0, 16, "\nMS-DOS Version "), 0) << ver;
+    EXPECT_EQ(run("VERSION"), "\n" + ver.substr(1, ver.size() - 3) + "\nC>REM x\n");
 }
 
 // The interpreter keeps Ctrl-C (INT 23h) to itself: a ^C typed at one of its

@@ -78,7 +78,8 @@ const Help HELP[] = {
     {"PROMPT",
      "Sets the prompt.\n\nPROMPT [text]\n\n"
      "  $P drive and directory  $G >  $L <  $B |  $Q =  $N drive\n"
-     "  $D date  $T time  $_ new line  $$ $  $E ESC  $H erases a character\n\n"
+     "  $D date  $T time  $V DOS version  $_ new line  $$ $  $E ESC\n"
+     "  $H erases a character\n\n"
      "  PROMPT alone: the prompt $P$G.\n"},
     {"RD RMDIR", "Removes an empty directory.\n\nRD [drive:]path\nRMDIR [drive:]path\n"},
     {"REM", "A remark in a batch file: the line does nothing.\n\nREM [text]\n"},

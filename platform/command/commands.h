@@ -24,6 +24,7 @@ void cmd_prompt(const std::string& args);
 void cmd_cd(const std::string& args);
 void cmd_cls(const std::string& args);
 void cmd_ver(const std::string& args);
+std::string version_text();   // "MS-DOS Version n.nn", as the DOS reports it (VER, the prompt's $V)
 void cmd_verify(const std::string& args);
 void cmd_break(const std::string& args);
 void cmd_chcp(const std::string& args);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "command/clockfmt.h"
+#include "command/commands.h"
 #include "command/doscall.h"
 #include "dos/dos.h"
 #include "machine/machine.h"
@@ -92,6 +93,7 @@ std::string prompt_text() {
         case 'H': o += "\b \b"; break;  // erases the character before it
         case 'T': o += time_now(); break;
         case 'D': o += date_now(); break;
+        case 'V': o += version_text(); break;
         default: break;
         }
     }
