@@ -523,6 +523,17 @@ void check_fkey_file(Checker& c, const Text& t) {
                                          std::to_string(funcs));
         }
         std::string label = s.size() > 7 ? s.substr(7) : "";
+        if (s.size() > 6 && !(isdigit((unsigned char)s[4]) && isdigit((unsigned char)s[5]) && strchr(" \t", s[6]))) {
+            // "FUNC1 DATE", "FUNC02LS": the label is still read from the 8th
+            // character, a part of the word cut off.
+            size_t b = 4;
+            while (b < s.size() && isdigit((unsigned char)s[b])) b++;
+            while (b < s.size() && strchr(" \t", s[b])) b++;
+            c.problem(t.dos, ln, "the label is read from the 8th character on, so it is " + quote(label) +
+                                     ": write FUNC, two digits, a blank and the label (" +
+                                     quote("FUNC" + two_digits(funcs) + " " + s.substr(b)) + ")");
+            continue;
+        }
         if (i == end_marker) {
             // Up to key 30 the end marker is a key on the screen all the
             // same: its label shows, and pressing it runs nothing. (With

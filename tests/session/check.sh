@@ -288,6 +288,14 @@ C:\MENU\MENU.DAT:1: the file starts with a byte-order mark (EF BB BF, as some ed
 2 problems found
 X
 
+# A key's label is read from the 8th character: FUNC, two digits and a
+# blank come first.
+case_ "FUNC lines whose label starts elsewhere" 'edit MENU/FKEY.DAT "1s/FUNC01/FUNC1/; 4s/FUNC02 /FUNC02/"' <<'X'
+C:\MENU\FKEY.DAT:1: the label is read from the 8th character on, so it is 'ATE': write FUNC, two digits, a blank and the label ('FUNC01 DATE')
+C:\MENU\FKEY.DAT:4: the label is read from the 8th character on, so it is 'S': write FUNC, two digits, a blank and the label ('FUNC02 LS')
+2 problems found
+X
+
 # Other drives given with --drive are where PELMO.cfg may point.
 D=$WORK/case-d; cp -a "$WORK/tpl" "$D"; mkdir "$WORK/d"; cp "$D/MENU/CALE.DAT" "$WORK/d/CALE.DAT"
 edit MENU/PELMO.cfg "s/^cale_dat:.*/cale_dat:D:\\\\CALE.DAT/"
