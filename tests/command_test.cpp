@@ -759,6 +759,53 @@ TEST_F(Interp, CtrlCAtAQuestionKeepsTheInterpreter) {
         ::testing::ExitedWithCode(7), "");
 }
 
+// The prompt's function keys edit the line from the last one typed, as the
+// key row labels them: f.1 C1 copies a character, f.2 CU copies up to the
+// character typed next, f.3 CA copies the rest, f.4 S1 skips a character,
+// f.5 SU skips up to the character typed next, f.6 VOID drops the line.
+// Each case types CD \AB, edits a second CD from it and shows where the
+// prompt is then.
+TEST_F(Interp, PromptFunctionKeysEditFromTheLastLine) {
+    d.mkdir("A");
+    d.mkdir("AB");
+    d.mkdir("AB/B");
+    d.mkdir("AB/AB");
+    const uint16_t C1 = 0x6200, CU = 0x6300, CA = 0x6400, S1 = 0x6500, SU = 0x6600, VOID = 0x6700;
+    struct C {
+        std::vector<uint16_t> keys;   // after "CD \AB" RETURN
+        const char* prompt;           // the prompt after the edited line
+    } cases[] = {
+        {{CA, VOID, CU, 'B'}, "C:\\A>"},              // "CD \A"
+        {{C1, C1, C1, S1, S1, CA}, "C:\\AB\\B>"},     // "CD B"
+        {{C1, C1, C1, SU, 'A', CA}, "C:\\AB\\AB>"},   // "CD AB"
+    };
+    for (auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                int o = dos_create("Q:\\OUT");
+                dos_dup2(o, 1);
+                dos_close(o);
+                std::vector<uint16_t> keys;
+                for (char ch : std::string("CD \\AB\r")) keys.push_back((uint8_t)ch);
+                keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+                keys.push_back('\r');
+                keys.push_back('\r');  // a third line: past the limit, the interpreter ends
+                uint16_t k;
+                for (uint16_t key : keys)
+                    if (key >> 8) kbd_press(key);
+                    else if (kbd_code_for_char((uint8_t)key, &k)) kbd_press(k);
+                CommandLimits lim;
+                lim.max_lines = 2;
+                command_main("", lim);
+                dos_close(1);
+                std::string out = d_read(io_dir + "/OUT");
+                std::exit(out.find(c.prompt) != std::string::npos ? 7 : (fprintf(stderr, "%s", out.c_str()), 1));
+            },
+            ::testing::ExitedWithCode(7), "")
+            << c.prompt;
+    }
+}
+
 // Names with Shift-JIS characters whose second byte is "\" (ソ, 83h 5Ch) or
 // "|" (ポ, 83h 7Ch): every command takes them whole.
 TEST_F(Interp, TwoByteNames) {
