@@ -156,6 +156,10 @@ TEST_F(Interp, QuestionMarkShowsTheCommandsUse) {
     EXPECT_NE(dir.find("  /S "), std::string::npos) << dir;
     run("DEL /? > HELP.TXT");  // redirected as any output
     EXPECT_EQ(d.read("HELP.TXT").substr(0, 14), "Deletes files.");
+    // Only a /? of its own: a batch file's IF %1==/? still compares.
+    d.write("Q.BAT", "@IF %1==/? ECHO asked\r\n");
+    EXPECT_EQ(run("Q /?"), "asked\n");
+    EXPECT_EQ(run("ECHO /?x"), "/?x\n");
 }
 
 TEST_F(Interp, Copy) {

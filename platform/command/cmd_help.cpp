@@ -116,10 +116,12 @@ bool names(const char* list, const char* name) {
 
 }  // namespace
 
+// A /? of its own, the first word: "IF /?==/? ..." (a batch file's
+// IF %1==/?) still compares, "ECHO /?x" echoes.
 bool asks_help(const std::string& args) {
     size_t i = 0;
     while (i < args.size() && (args[i] == ' ' || args[i] == '\t')) i++;
-    return args.compare(i, 2, "/?") == 0;
+    return args.compare(i, 2, "/?") == 0 && (i + 2 == args.size() || strchr(" \t", args[i + 2]));
 }
 
 void cmd_help(const char* name) {
