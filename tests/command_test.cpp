@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fcntl.h>
@@ -126,6 +127,41 @@ TEST_F(Interp, EveryInternalCommandIsKnown) {
     EXPECT_EQ(run("NOSUCH"), "Bad command or file name\n");
 }
 
+// "/?" after a command's name shows what the command does and how it is
+// written, as DOS 5 commands do, and does nothing else: DEL /? deletes
+// nothing, ECHO /? does not echo, GOTO /? at the prompt still answers.
+TEST_F(Interp, QuestionMarkShowsTheCommandsUse) {
+    d.write("A.TXT", "a\r\n");
+    for (const char* n : {"BREAK", "CALL", "CD", "CHCP", "CHDIR", "CLS", "COPY", "CTTY", "DATE", "DEL", "DIR",
+                          "ECHO", "ERASE", "EXIT", "FOR", "GOTO", "IF", "LH", "LOADHIGH", "MD", "MKDIR", "PATH",
+                          "PAUSE", "PROMPT", "RD", "REM", "REN", "RENAME", "RMDIR", "SET", "SHIFT", "TIME", "TYPE",
+                          "VER", "VERIFY", "VOL"}) {
+        std::string o = run(std::string(n) + " /?");
+        // The usage line names the command (an alias: its own name or the
+        // command's other name), after a line that says what it does.
+        size_t usage = o.find("\n\n");
+        ASSERT_NE(usage, std::string::npos) << n << ": " << o;
+        EXPECT_GT(usage, 10u) << n << ": " << o;
+        std::string rest = o.substr(usage + 2);
+        EXPECT_TRUE(rest.compare(0, strlen(n), n) == 0 || rest.find(std::string(" ") + n) != std::string::npos ||
+                    rest.find(std::string("\n") + n) != std::string::npos)
+            << n << ": " << o;
+        for (const char* bad : {"Invalid", "Required parameter", "Bad command", "not found", "/?\n", "Syntax error"})
+            EXPECT_EQ(o.find(bad), std::string::npos) << n << ": " << o;
+    }
+    EXPECT_EQ(listing(), "A.TXT");  // nothing was made, deleted or renamed
+    std::string dir = run("DIR/?");
+    EXPECT_EQ(dir.substr(0, dir.find('\n')), "Lists the files and subdirectories of a directory.");
+    EXPECT_NE(dir.find("\nDIR [drive:][path][name] [/P] [/W]"), std::string::npos) << dir;
+    EXPECT_NE(dir.find("  /S "), std::string::npos) << dir;
+    run("DEL /? > HELP.TXT");  // redirected as any output
+    EXPECT_EQ(d.read("HELP.TXT").substr(0, 14), "Deletes files.");
+    // Only a /? of its own: a batch file's IF %1==/? still compares.
+    d.write("Q.BAT", "@IF %1==/? ECHO asked\r\n");
+    EXPECT_EQ(run("Q /?"), "asked\n");
+    EXPECT_EQ(run("ECHO /?x"), "/?x\n");
+}
+
 TEST_F(Interp, Copy) {
     auto setup = [&] {
         std::filesystem::remove_all(d.root());
@@ -153,6 +189,10 @@ TEST_F(Interp, Copy) {
         {"COPY B.TXT /Z C.TXT", "Invalid parameter\n        0 file(s) copied\n", ""},
         {"COPY B.TXT NUL", "        1 file(s) copied\n", "A.TXT B.TXT BIN.DAT SUB"},
         {"COPY B.TXT Q:\\NOSUCH\\X", "File creation error\n        0 file(s) copied\n", ""},
+        // A drive that is not there is said as such, either side.
+        {"COPY B.TXT R:", "Invalid drive specification\n        0 file(s) copied\n", ""},
+        {"COPY R:X.TXT", "Invalid drive specification\n        0 file(s) copied\n", ""},
+        {"COPY A.TXT+R:X.TXT AB.TXT", "Invalid drive specification\n        0 file(s) copied\n", ""},
     };
     for (auto& c : cases) {
         setup();
@@ -195,6 +235,50 @@ TEST_F(Interp, CopyThatFailsLeavesNoPartialFile) {
     dos_unmap_drive(17);
     EXPECT_TRUE(std::filesystem::is_empty(ro));
     std::filesystem::remove_all(ro);
+}
+
+// What a command made or renamed is on the host as DOS shows it once the
+// command is done: no temporary name of COPY's beside the copy, and at the
+// prompt no old name of a REN (the host's programs and the user's own file
+// manager see the drive while the prompt waits).
+TEST_F(Interp, TheHostSeesWhatACommandLeft) {
+    auto raw = [&](const std::string& rel) {  // the host directory, not settled first
+        std::vector<std::string> v;
+        for (auto& e : std::filesystem::directory_iterator(d.root() + "/" + rel)) {
+            std::string n = e.path().filename().string();
+            if (e.is_regular_file() && std::filesystem::hard_link_count(e.path()) > 1) n += "(linked)";
+            v.push_back(n);
+        }
+        std::sort(v.begin(), v.end());
+        std::string o;
+        for (auto& n : v) o += (o.empty() ? "" : " ") + n;
+        return o;
+    };
+    d.mkdir("SUB");
+    d.write("A.TXT", "a\r\n");
+    d.write("B.TXT", "b\r\n");
+    struct C {
+        const char* line;
+        const char* dir;
+        const char* files;
+    } cases[] = {
+        {"COPY A.TXT+B.TXT AB.TXT", "", "A.TXT AB.TXT B.TXT SUB"},
+        {"COPY A.TXT C.TXT", "", "A.TXT AB.TXT B.TXT C.TXT SUB"},
+        {"COPY *.TXT SUB", "SUB", "A.TXT AB.TXT B.TXT C.TXT"},
+    };
+    for (auto& c : cases) {
+        run(c.line);
+        EXPECT_EQ(raw(c.dir), c.files) << c.line;
+    }
+    EXPECT_EXIT(
+        {
+            uint16_t k;
+            for (char c : std::string("EXIT\r"))
+                if (kbd_code_for_char((uint8_t)c, &k)) kbd_press(k);
+            command_main("/K REN C.TXT D.TXT");  // the line, then the prompt
+            std::exit(raw("") == "A.TXT AB.TXT B.TXT D.TXT SUB" ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(Interp, DelAndErase) {
@@ -627,6 +711,8 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
     d.write("JUMP.BAT", "@ECHO OFF\r\nGOTO nowhere\r\nECHO after\r\n");
     d.write("OUTER.BAT", "@ECHO OFF\r\nCALL JUMP\r\nECHO outer goes on\r\n");
     d.write("CLOCK.BAT", "@PROMPT $D $T$G\r\nREM x\r\n");
+    d.write("SHORT.BAT", "@PROMPT $T$H$H$H$G\r\nREM x\r\n");
+    d.write("VERSION.BAT", "@PROMPT $V$_$N$G\r\nREM x\r\n");
     struct C {
         const char* line;
         const char* printed;
@@ -639,11 +725,21 @@ TEST_F(Interp, BatchArgumentsAndMessages) {
         {"OUTER", "Label not found\n"},
         {"IF", "Syntax error\n"},
         {"ECHO >", "Syntax error\n"},
-        {"CLOCK", "\n1993-04-05 15:04:06>REM x\n"},   // the prompt's $D and $T: the session's clock
+        // The prompt's $D and $T: the session's clock, as DATE and TIME
+        // show it (the weekday, the hundredths).
+        {"CLOCK", "\nMon 1993-04-05 15:04:06.00>REM x\n"},
+        // $H erases the character before it, so $T$H$H$H is the time
+        // without its hundredths.
+        {"SHORT", "\n15:04:06.00\b \b\b \b\b \b>REM x\n"},
         {"SHIFT", ""},        // at the prompt: nothing
         {"GOTO x", ""},
     };
     for (auto& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+    // $V: the DOS version as VER says it ("MS-DOS Version n.nn" between
+    // empty lines); $_ a new line, $N the drive.
+    std::string ver = run("VER");
+    ASSERT_EQ(ver.compare(0, 16, "\nMS-DOS Version "), 0) << ver;
+    EXPECT_EQ(run("VERSION"), "\n" + ver.substr(1, ver.size() - 3) + "\nC>REM x\n");
 }
 
 // The interpreter keeps Ctrl-C (INT 23h) to itself: a ^C typed at one of its
@@ -665,6 +761,53 @@ TEST_F(Interp, CtrlCAtAQuestionKeepsTheInterpreter) {
             std::exit(d_read(io_dir + "/AFTER.TXT") == "after\r\n" && kept ? 7 : 1);
         },
         ::testing::ExitedWithCode(7), "");
+}
+
+// The prompt's function keys edit the line from the last one typed, as the
+// key row labels them: f.1 C1 copies a character, f.2 CU copies up to the
+// character typed next, f.3 CA copies the rest, f.4 S1 skips a character,
+// f.5 SU skips up to the character typed next, f.6 VOID drops the line.
+// Each case types CD \AB, edits a second CD from it and shows where the
+// prompt is then.
+TEST_F(Interp, PromptFunctionKeysEditFromTheLastLine) {
+    d.mkdir("A");
+    d.mkdir("AB");
+    d.mkdir("AB/B");
+    d.mkdir("AB/AB");
+    const uint16_t C1 = 0x6200, CU = 0x6300, CA = 0x6400, S1 = 0x6500, SU = 0x6600, VOID = 0x6700;
+    struct C {
+        std::vector<uint16_t> keys;   // after "CD \AB" RETURN
+        const char* prompt;           // the prompt after the edited line
+    } cases[] = {
+        {{CA, VOID, CU, 'B'}, "C:\\A>"},              // "CD \A"
+        {{C1, C1, C1, S1, S1, CA}, "C:\\AB\\B>"},     // "CD B"
+        {{C1, C1, C1, SU, 'A', CA}, "C:\\AB\\AB>"},   // "CD AB"
+    };
+    for (auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                int o = dos_create("Q:\\OUT");
+                dos_dup2(o, 1);
+                dos_close(o);
+                std::vector<uint16_t> keys;
+                for (char ch : std::string("CD \\AB\r")) keys.push_back((uint8_t)ch);
+                keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+                keys.push_back('\r');
+                keys.push_back('\r');  // a third line: past the limit, the interpreter ends
+                uint16_t k;
+                for (uint16_t key : keys)
+                    if (key >> 8) kbd_press(key);
+                    else if (kbd_code_for_char((uint8_t)key, &k)) kbd_press(k);
+                CommandLimits lim;
+                lim.max_lines = 2;
+                command_main("", lim);
+                dos_close(1);
+                std::string out = d_read(io_dir + "/OUT");
+                std::exit(out.find(c.prompt) != std::string::npos ? 7 : (fprintf(stderr, "%s", out.c_str()), 1));
+            },
+            ::testing::ExitedWithCode(7), "")
+            << c.prompt;
+    }
 }
 
 // Names with Shift-JIS characters whose second byte is "\" (ソ, 83h 5Ch) or

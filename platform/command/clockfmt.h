@@ -25,4 +25,9 @@ bool parse_date(const doscall::Country& c, const std::string& text, int& year, i
 // 0. False when it is malformed or out of range.
 bool parse_time(const std::string& text, int& hour, int& minute, int& second, int& hundredths);
 
+// The session's date and time as DATE and TIME show them ("Mon 1993-04-05",
+// "15:04:06.00"); the prompt's $D and $T.
+std::string date_now();
+std::string time_now();
+
 }  // namespace pc98

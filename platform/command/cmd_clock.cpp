@@ -108,14 +108,20 @@ bool parse_time(const std::string& text, int& hour, int& minute, int& second, in
     return hour <= 23 && minute <= 59 && second <= 59 && hundredths <= 99;
 }
 
+std::string date_now() {
+    doscall::Date d = doscall::get_date();
+    return std::string(DAYS[d.weekday % 7]) + " " + format_date(doscall::country(), d.year, d.month, d.day);
+}
+
+std::string time_now() {
+    doscall::Time t = doscall::get_time();
+    return format_time(doscall::country(), t.hour, t.minute, t.second, t.hundredths);
+}
+
 void cmd_date(const std::string& args) {
     doscall::Country c = doscall::country();
     std::string given = trim(args);
-    if (given.empty()) {
-        doscall::Date d = doscall::get_date();
-        out("Current date is " + std::string(DAYS[d.weekday % 7]) + " " + format_date(c, d.year, d.month, d.day) +
-            "\n");
-    }
+    if (given.empty()) out("Current date is " + date_now() + "\n");
     for (;;) {
         std::string a = given;
         if (a.empty()) {
@@ -133,12 +139,8 @@ void cmd_date(const std::string& args) {
 }
 
 void cmd_time(const std::string& args) {
-    doscall::Country c = doscall::country();
     std::string given = trim(args);
-    if (given.empty()) {
-        doscall::Time t = doscall::get_time();
-        out("Current time is " + format_time(c, t.hour, t.minute, t.second, t.hundredths) + "\n");
-    }
+    if (given.empty()) out("Current time is " + time_now() + "\n");
     for (;;) {
         std::string a = given;
         if (a.empty()) {

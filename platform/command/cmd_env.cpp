@@ -1,5 +1,7 @@
 // The environment, the current directory and the interpreter's settings:
 // SET, PATH, PROMPT, CD, CLS, VER, VERIFY, BREAK, CHCP, CTTY, LH.
+#include <cstdio>
+
 #include "command/commands.h"
 #include "command/doscall.h"
 #include "dos/dos.h"
@@ -58,12 +60,16 @@ void cmd_cd(const std::string& args) {
 
 void cmd_cls(const std::string&) { out("\x1b[2J\x1b[1;1H"); }
 
-void cmd_ver(const std::string&) {
+std::string version_text() {
     Regs r;
     r.ax = 0x3000;
     int86(0x21, r);
-    outf("\nMS-DOS Version %d.%02d\n\n", r.al, r.ah);
+    char b[32];
+    snprintf(b, sizeof b, "MS-DOS Version %d.%02d", r.al, r.ah);
+    return b;
 }
+
+void cmd_ver(const std::string&) { out("\n" + version_text() + "\n\n"); }
 
 namespace {
 

@@ -232,6 +232,10 @@ CopyError copy_into(const std::vector<std::pair<std::string, char>>& srcs, const
         doscall::remove(tmp);
         return CopyError::AccessDenied;
     }
+    // The DOS keeps a renamed file's old name on the host until the next
+    // call by name (for a rewrite committed in two renames); nothing renames
+    // into COPY's temporary name, so it goes now.
+    dos_settle();
     return CopyError::None;
 }
 
@@ -251,6 +255,14 @@ void cmd_copy(const std::string& args) {
     CopyArgs c = parse_copy(args);
     if (!c.ok) { errmsg("Invalid parameter"); copied(0); return; }
     if (c.sources.empty()) { errmsg("Required parameter missing"); copied(0); return; }
+    // A name on a drive that is not there: nothing is copied.
+    auto no_drive = [](const std::string& name) {
+        DosPath p;
+        return !name.empty() && dos_resolve(name.c_str(), p) == DOSERR_INVALID_DRIVE;
+    };
+    bool drive_missing = no_drive(c.dest.name);
+    for (auto& s : c.sources) drive_missing = drive_missing || no_drive(s.name);
+    if (drive_missing) { errmsg("Invalid drive specification"); copied(0); return; }
     bool dest_given = !c.dest.name.empty();
     bool dest_dir = dest_given && !has_wild(c.dest.name) && is_directory(c.dest.name);
     bool concat = c.sources.size() > 1 ||

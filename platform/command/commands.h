@@ -24,6 +24,7 @@ void cmd_prompt(const std::string& args);
 void cmd_cd(const std::string& args);
 void cmd_cls(const std::string& args);
 void cmd_ver(const std::string& args);
+std::string version_text();   // "MS-DOS Version n.nn", as the DOS reports it (VER, the prompt's $V)
 void cmd_verify(const std::string& args);
 void cmd_break(const std::string& args);
 void cmd_chcp(const std::string& args);
@@ -45,5 +46,9 @@ void cmd_vol(const std::string& args);
 // cmd_clock.cpp
 void cmd_date(const std::string& args);
 void cmd_time(const std::string& args);
+
+// cmd_help.cpp: "/?" after a command's name
+bool asks_help(const std::string& args);   // the arguments start with /?
+void cmd_help(const char* name);            // what the command does and how it is written
 
 }  // namespace pc98

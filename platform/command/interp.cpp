@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bios/keyboard.h"
 #include "dos/dos.h"
 #include "command/commands.h"
 #include "command/doscall.h"
@@ -188,15 +189,38 @@ void run_dos_program(const Found& f, const std::string& tail, const Redirection&
     }
 }
 
+// Where the line's first word is when it is a plain word (no path, no shell
+// syntax): [i, j).
+bool plain_first_word(const std::string& host_line, size_t& i, size_t& j) {
+    i = 0;
+    while (i < host_line.size() && (host_line[i] == ' ' || host_line[i] == '\t')) i++;
+    j = i;
+    while (j < host_line.size() && (isalnum((unsigned char)host_line[j]) || strchr("_.+-", host_line[j]))) j++;
+    return !(j == i || host_line[i] == '-' || (j < host_line.size() && !strchr(" \t", host_line[j])));
+}
+
+// Names are in any case on DOS: the DOS commands that the host has as
+// programs doing the same, typed in upper case from habit (SORT, MORE), are
+// the host's programs of those names. Only these: any other word typed in
+// upper case is not taken for a host program (REBOOT is none a DOS user
+// means, and FIND on the host looks for files, not for text in them).
+void host_name_case(std::string& host_line) {
+    static const char* const SAME[] = {"more", "sort"};
+    size_t i, j;
+    if (!plain_first_word(host_line, i, j)) return;
+    std::string w = host_line.substr(i, j - i), low = w;
+    for (char& c : low) c = (char)tolower((unsigned char)c);
+    if (low == w) return;
+    for (const char* k : SAME)
+        if (low == k && !host_in_path(w.c_str()) && host_in_path(k)) host_line.replace(i, j - i, low);
+}
+
 // True when the line starts with a plain word (no path, no shell syntax)
 // that the host shell could not run: no program of the host's PATH, no word
 // of the shell's own.
 bool names_nothing(const std::string& host_line) {
-    size_t i = 0;
-    while (i < host_line.size() && (host_line[i] == ' ' || host_line[i] == '\t')) i++;
-    size_t j = i;
-    while (j < host_line.size() && (isalnum((unsigned char)host_line[j]) || strchr("_.+-", host_line[j]))) j++;
-    if (j == i || host_line[i] == '-' || (j < host_line.size() && !strchr(" \t", host_line[j]))) return false;
+    size_t i, j;
+    if (!plain_first_word(host_line, i, j)) return false;
     std::string w = host_line.substr(i, j - i);
     static const char* const SHELL_WORDS[] = {
         "alias", "bg", "break", "case", "cd", "command", "continue", "do", "done", "echo", "elif", "else",
@@ -210,6 +234,7 @@ bool names_nothing(const std::string& host_line) {
 
 void run_host_shell(const std::string& line, const Redirection& r) {
     std::string host_line = sjis_to_utf8(line);
+    host_name_case(host_line);
     if (names_nothing(host_line)) {
         errmsg("Bad command or file name");
         set_errorlevel(1);
@@ -299,21 +324,69 @@ size_t drop_last(std::string& s) {
     return n;
 }
 
+// A key at the prompt: a byte of the console, or f.1-f.9 as 0x101-0x109.
+// The DOS console leaves those keys out of its input; here they are the
+// line's editing keys, so they are taken from the key buffer first.
+int prompt_key() {
+    if (sh.limits.no_input) return '\r';
+    for (;;) {
+        uint16_t k;
+        if (kbd_buffer_get(&k, false) && (k & 0xFF) == 0 && (k >> 8) >= 0x62 && (k >> 8) <= 0x6A) {
+            kbd_buffer_get(&k, true);
+            return 0x100 + (k >> 8) - 0x61;
+        }
+        uint8_t c;
+        if (con_poll(c)) return c;
+        machine().input.empty_polls.fetch_add(1);
+        machine_idle();
+    }
+}
+
+// The line as typed, with the last line as the template the function keys
+// take from (the key row's labels): f.1 C1 a character of it, f.2 CU up to
+// the character typed next, f.3 CA the rest, f.4 S1 skips a character, f.5
+// SU skips up to the character typed next, f.6 VOID drops the line; -> is
+// C1 too. Typing a character moves past the template's at that place.
 bool read_prompt_line(std::string& line) {
     line.clear();
     std::string templ = sh.history.empty() ? "" : sh.history.back();
+    size_t tpos = 0;   // where the template is taken from next
     size_t hist = sh.history.size();
     auto replace = [&](const std::string& s) {
         erase_cells(line.size());
         line = s.substr(0, INPUT_MAX);
         out(line);
+        tpos = line.size();
+    };
+    auto copy_one = [&]() {
+        if (tpos >= templ.size()) return false;
+        size_t n = char_len(templ, tpos);
+        if (line.size() + n > INPUT_MAX) return false;
+        std::string ch = templ.substr(tpos, n);
+        line += ch;
+        out(ch);
+        tpos += n;
+        return true;
+    };
+    // Where the character c next stands in the template after tpos (npos
+    // when not there); characters are taken whole.
+    auto find_after = [&](int c) {
+        if (tpos >= templ.size()) return std::string::npos;
+        for (size_t i = tpos + char_len(templ, tpos); i < templ.size(); i += char_len(templ, i))
+            if ((uint8_t)templ[i] == c) return i;
+        return std::string::npos;
     };
     for (;;) {
-        uint8_t c = wait_key();
+        int c = prompt_key();
         if (c == '\r') { out("\n"); break; }
         if (c == 0x03) { out("^C\n"); line.clear(); return true; }
-        if (c == 0x08 || c == 0x7F) { erase_cells(drop_last(line)); continue; }
-        if (c == 0x1B) { replace(""); continue; }  // ESC: the line is dropped
+        if (c == 0x08 || c == 0x7F) {
+            size_t n = drop_last(line);
+            erase_cells(n);
+            tpos = tpos >= n ? tpos - n : 0;
+            continue;
+        }
+        if (c == 0x1B || c == 0x106) { replace(""); tpos = 0; continue; }  // ESC, VOID: the line is dropped
         if (c == 0x0B) {  // up: the line before
             if (hist > 0) replace(sh.history[--hist]);
             continue;
@@ -323,18 +396,25 @@ bool read_prompt_line(std::string& line) {
             else { hist = sh.history.size(); replace(""); }
             continue;
         }
-        if (c == 0x0C) {  // right: the next character of the last line
-            if (line.size() < templ.size() && line.size() < INPUT_MAX) {
-                char ch = templ[line.size()];
-                line += ch;
-                out(std::string(1, ch));
-            }
+        if (c == 0x0C || c == 0x101) { copy_one(); continue; }      // -> and C1
+        if (c == 0x103) { while (copy_one()) {} continue; }         // CA
+        if (c == 0x104) {                                           // S1
+            if (tpos < templ.size()) tpos += char_len(templ, tpos);
             continue;
         }
-        if (c < 0x20) continue;
+        if (c == 0x102 || c == 0x105) {                             // CU, SU: up to the next key's character
+            int to = prompt_key();
+            size_t at = to >= 0x20 && to < 0x100 ? find_after(to) : std::string::npos;
+            if (at == std::string::npos) continue;
+            if (c == 0x105) { tpos = at; continue; }
+            while (tpos < at && copy_one()) {}
+            continue;
+        }
+        if (c < 0x20 || c >= 0x100) continue;
         if (line.size() >= INPUT_MAX) { out("\a"); continue; }
         line += (char)c;
         out(std::string(1, (char)c));
+        tpos++;
     }
     if (!trim(line).empty()) {
         if (sh.history.size() >= 32) sh.history.erase(sh.history.begin());
@@ -348,6 +428,9 @@ void run_batches() { run_batches_down_to(0); }
 void interactive() {
     while (!sh.exiting && !sh.limits.no_input) {
         if (!sh.batch.empty()) { run_batches(); continue; }
+        // The prompt may wait long: the host sees the drive as DOS does
+        // meanwhile (no old name of the last rename left).
+        dos_settle();
         if (sh.echo) out(prompt_text());
         std::string l;
         if (!read_prompt_line(l)) break;
@@ -462,8 +545,9 @@ void execute(std::string line) {
     }
     std::string word, args;
     const InternalCommand* cmd = command_word(line, word, args) ? find_internal(word) : nullptr;
-    if (cmd && (cmd->flags & CMD_BATCH_ONLY) && sh.batch.empty()) return;
-    if (cmd && (cmd->flags & CMD_RAW)) { cmd->run(args); return; }
+    bool help = cmd && asks_help(args);
+    if (cmd && !help && (cmd->flags & CMD_BATCH_ONLY) && sh.batch.empty()) return;
+    if (cmd && !help && (cmd->flags & CMD_RAW)) { cmd->run(args); return; }
     if (cmd) {
         RedirParse p = parse_redirections(args);
         if (!p.ok) { errmsg("Syntax error"); return; }
@@ -473,7 +557,8 @@ void execute(std::string line) {
             while (!a.empty() && is_blank(a.back())) a.pop_back();
         DosRedir dr;
         if (!dr.apply(p.redir)) return;
-        cmd->run(a);
+        if (help) cmd_help(cmd->name);
+        else cmd->run(a);
         dr.undo();
         return;
     }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "command/clockfmt.h"
+#include "command/commands.h"
 #include "command/doscall.h"
 #include "dos/dos.h"
 #include "machine/machine.h"
@@ -78,7 +80,6 @@ std::string prompt_text() {
     for (size_t i = 0; i < p.size(); i++) {
         if (p[i] != '$' || i + 1 >= p.size()) { o += p[i]; continue; }
         char c = (char)toupper((unsigned char)p[++i]);
-        char b[32];
         switch (c) {
         case 'P': o += dos_cwd_string(); break;
         case 'N': o += (char)('A' + dos_current_drive()); break;
@@ -89,19 +90,10 @@ std::string prompt_text() {
         case '$': o += '$'; break;
         case '_': o += "\r\n"; break;
         case 'E': o += '\x1b'; break;
-        case 'H': o += '\b'; break;
-        case 'T': {
-            doscall::Time t = doscall::get_time();
-            snprintf(b, sizeof b, "%2d:%02d:%02d", t.hour, t.minute, t.second);
-            o += b;
-            break;
-        }
-        case 'D': {
-            doscall::Date d = doscall::get_date();
-            snprintf(b, sizeof b, "%04d-%02d-%02d", d.year, d.month, d.day);
-            o += b;
-            break;
-        }
+        case 'H': o += "\b \b"; break;  // erases the character before it
+        case 'T': o += time_now(); break;
+        case 'D': o += date_now(); break;
+        case 'V': o += version_text(); break;
         default: break;
         }
     }

@@ -125,6 +125,15 @@ public:
         }
         t.ok = true;
 
+        // A byte-order mark an editor put first: the programs read its three
+        // bytes as text of the first line. Said once; the rest is checked
+        // as it stands after it.
+        if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            problem(t.dos, 1, "the file starts with a byte-order mark (EF BB BF, as some editors begin UTF-8): the "
+                              "programs read it as text of the first line; remove it (sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)");
+            data.erase(0, 3);
+        }
+
         // Lines, as the programs count them: CR LF, and also a lone LF or CR,
         // end a line.
         std::vector<char> ends;   // 'n' CR LF, 'l' LF, 'r' CR, 0 none
@@ -293,6 +302,89 @@ void check_layout(Checker& c, const Text& t, int line, const std::string& s, con
 
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\x1A") == std::string::npos; }
 
+// A batch variable's name between two "%": letters, digits, "_" and
+// double-byte characters (a host program's "%Y-%m" is none).
+bool variable_name(const std::string& n) {
+    if (n.empty()) return false;
+    for (unsigned char ch : n)
+        if (!isalnum(ch) && ch != '_' && ch < 0x80) return false;
+    return true;
+}
+
+// A command line of an entry or a key, as the interpreter reads it from the
+// batch file: "%%" is a percent sign, "%0"-"%9" an argument of the batch file
+// (the menu's has none), "%NAME%" a variable; any other "%" is lost with what
+// follows it up to the next one, so a host program's "date +%Y-%m-%d" runs as
+// "date +m-d". And "date" in any case is the interpreter's own DATE, which
+// takes a host date's options for a new date.
+void check_command_line(Checker& c, const Text& t, int line, const std::string& s) {
+    std::string runs, fixed;
+    bool bad = false, arg = false;
+    // What runs: the interpreter's expansion, variables left as they stand.
+    for (size_t i = 0; i < s.size();) {
+        if (sjis_lead((unsigned char)s[i]) && i + 1 < s.size()) { runs.append(s, i, 2); i += 2; continue; }
+        if (s[i] != '%') { runs += s[i++]; continue; }
+        if (i + 1 < s.size() && s[i + 1] == '%') { runs += '%'; i += 2; continue; }
+        if (i + 1 < s.size() && isdigit((unsigned char)s[i + 1])) { arg = true; i += 2; continue; }
+        size_t j = s.find('%', i + 1);
+        if (j == std::string::npos) { i++; continue; }
+        if (variable_name(s.substr(i + 1, j - i - 1))) runs.append(s, i, j - i + 1);
+        i = j + 1;
+    }
+    // The line as meant: every "%" that starts no variable doubled.
+    for (size_t i = 0; i < s.size();) {
+        if (sjis_lead((unsigned char)s[i]) && i + 1 < s.size()) { fixed.append(s, i, 2); i += 2; continue; }
+        if (s[i] != '%') { fixed += s[i++]; continue; }
+        if (i + 1 < s.size() && s[i + 1] == '%') { fixed += "%%"; i += 2; continue; }
+        size_t j = s.find('%', i + 1);
+        if (j != std::string::npos && variable_name(s.substr(i + 1, j - i - 1)) && !isdigit((unsigned char)s[i + 1])) {
+            fixed.append(s, i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        fixed += "%%";
+        bad = true;
+        i++;
+    }
+    if (bad)
+        c.problem(t.dos, line, "'%' starts a batch variable: the line runs as " + quote(runs) +
+                                   (arg ? " (%1 is an argument of the batch file, which has none)" : "") +
+                                   "; write %% for a percent sign (" + quote(fixed) + ")");
+    size_t b = fixed.find_first_not_of(" \t@");
+    if (b == std::string::npos || fixed.size() - b < 5) return;
+    std::string w = fixed.substr(b, 4);
+    for (char& ch : w) ch = (char)toupper((unsigned char)ch);
+    size_t a = fixed.find_first_not_of(" \t", b + 4);
+    if (w == "DATE" && strchr(" \t", fixed[b + 4]) && a != std::string::npos && (fixed[a] == '+' || fixed[a] == '-')) {
+        std::string args = fixed.substr(a);
+        c.problem(t.dos, line, quote(fixed.substr(b, 4)) +
+                                   " is the command interpreter's own DATE (its names are in any case), which takes " +
+                                   quote(args.substr(0, args.find_first_of(" \t"))) +
+                                   " for a new date and asks for one: write " + quote("env date " + args) +
+                                   " for the host's date");
+    }
+}
+
+// A command line that starts with one of the file's words in another case
+// ("title", "Submenu", "func02"): the programs find the words in upper case
+// only, so the line is a command of the entry or key before it.
+void check_word_case(Checker& c, const Text& t, int line, const std::string& s,
+                     std::initializer_list<const char*> words, const char* owner) {
+    for (const char* w : words) {
+        size_t n = strlen(w);
+        if (s.size() < n || strncasecmp(s.c_str(), w, n) != 0) continue;
+        size_t e = n;
+        while (e < s.size() && isdigit((unsigned char)s[e])) e++;
+        if (e < s.size() && !strchr(" \t", s[e])) continue;  // a longer word ("titles")
+        std::string typed = s.substr(0, e), meant = w + s.substr(n, e - n);
+        c.problem(t.dos, line, quote(typed) + " is no " + w + " line (the word counts in upper case only): the line " +
+                                   (owner ? std::string("is a command of the ") + owner + " before it"
+                                          : std::string("belongs to no entry and never runs")) +
+                                   "; write " + meant);
+        return;
+    }
+}
+
 // The menu definition file. Returns the number of items (-1 when unread).
 int check_menu_file(Checker& c, const Text& t) {
     const auto& L = t.lines;
@@ -363,6 +455,11 @@ int check_menu_file(Checker& c, const Text& t) {
             }
             continue;
         }
+        if (shown && entries == 0) check_word_case(c, t, ln, s, {"TITLE", "SUBMENU"}, nullptr);
+        if (shown && entries > 0) {
+            check_word_case(c, t, ln, s, {"TITLE", "SUBMENU"}, "entry");
+            check_command_line(c, t, ln, s);
+        }
         if (!shown && end_sub >= 0 && subs_after_end == 1 && !blank(s) && !after_end_reported++)
             c.problem(t.dos, ln,
                       "a command line after the end-marker SUBMENU line never runs: the last TITLE line (line " +
@@ -401,6 +498,10 @@ void check_fkey_file(Checker& c, const Text& t) {
         int ln = (int)i + 1;
         if (s.find("FUNC") == std::string::npos) {
             if (last_func >= 0 && !blank(s)) commands_after_last = true;
+            if (last_func >= 0 && i < end_marker) {
+                check_word_case(c, t, ln, s, {"FUNC"}, "key");
+                check_command_line(c, t, ln, s);
+            }
             continue;
         }
         funcs++;
@@ -422,6 +523,17 @@ void check_fkey_file(Checker& c, const Text& t) {
                                          std::to_string(funcs));
         }
         std::string label = s.size() > 7 ? s.substr(7) : "";
+        if (s.size() > 6 && !(isdigit((unsigned char)s[4]) && isdigit((unsigned char)s[5]) && strchr(" \t", s[6]))) {
+            // "FUNC1 DATE", "FUNC02LS": the label is still read from the 8th
+            // character, a part of the word cut off.
+            size_t b = 4;
+            while (b < s.size() && isdigit((unsigned char)s[b])) b++;
+            while (b < s.size() && strchr(" \t", s[b])) b++;
+            c.problem(t.dos, ln, "the label is read from the 8th character on, so it is " + quote(label) +
+                                     ": write FUNC, two digits, a blank and the label (" +
+                                     quote("FUNC" + two_digits(funcs) + " " + s.substr(b)) + ")");
+            continue;
+        }
         if (i == end_marker) {
             // Up to key 30 the end marker is a key on the screen all the
             // same: its label shows, and pressing it runs nothing. (With

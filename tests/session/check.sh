@@ -253,6 +253,49 @@ X
 chmod 644 "$D/MENU/CALE.DAT"
 fi
 
+# Command lines run as batch lines: a "%" that is no "%%", "%0"-"%9" or
+# "%NAME%" is lost, and "date" with a host date's arguments is the
+# interpreter's own DATE. "%PATH%" and a plain "date" are sound.
+case_ "percent signs and date in command lines" \
+  'edit MENU/MENU.DAT "3s/.*/echo %PATH% 50%/; 6s/.*/date +%Y-%m-%d/; 10s/.*/date -u/"; edit MENU/FKEY.DAT "5s/.*/ls %1 | grep 100%/"' <<'X'
+C:\MENU\MENU.DAT:3: '%' starts a batch variable: the line runs as 'echo %PATH% 50'; write %% for a percent sign ('echo %PATH% 50%%')
+C:\MENU\MENU.DAT:6: '%' starts a batch variable: the line runs as 'date +m-d'; write %% for a percent sign ('date +%%Y-%%m-%%d')
+C:\MENU\MENU.DAT:6: 'date' is the command interpreter's own DATE (its names are in any case), which takes '+%%Y-%%m-%%d' for a new date and asks for one: write 'env date +%%Y-%%m-%%d' for the host's date
+C:\MENU\MENU.DAT:10: 'date' is the command interpreter's own DATE (its names are in any case), which takes '-u' for a new date and asks for one: write 'env date -u' for the host's date
+C:\MENU\FKEY.DAT:5: '%' starts a batch variable: the line runs as 'ls  | grep 100' (%1 is an argument of the batch file, which has none); write %% for a percent sign ('ls %%1 | grep 100%%')
+5 problems found
+X
+
+# The words are found in upper case only: a "title", "Submenu" or "func02"
+# line is a command line of the entry or key before it.
+case_ "TITLE, SUBMENU and FUNC not in upper case" \
+  'edit MENU/MENU.DAT "8s/^TITLE/title/; 2s/^SUBMENU/Submenu/"; edit MENU/FKEY.DAT "4s/^FUNC/func/"' <<'X'
+C:\MENU\MENU.DAT:2: 'Submenu' is no SUBMENU line (the word counts in upper case only): the line belongs to no entry and never runs; write SUBMENU
+C:\MENU\MENU.DAT:8: 'title' is no TITLE line (the word counts in upper case only): the line is a command of the entry before it; write TITLE
+C:\MENU\FKEY.DAT:4: 'func02' is no FUNC line (the word counts in upper case only): the line is a command of the key before it; write FUNC02
+C:\MENU\FKEY.DAT:7: FUNC03 is FUNC line 2: the keys go by the order of the FUNC lines, so this is key 2
+C:\MENU\PELMO.CFG:7: 1menu_no: 2 items on page 1, but the menu has 1: page 1 shows 1 box without an item
+5 problems found
+X
+
+# A byte-order mark that an editor put before the first line: the programs
+# read its three bytes as text of that line (the first TITLE's colour and
+# text columns move); said once, and the rest checked as it stands.
+case_ "byte-order marks" \
+  'for f in MENU/MENU.DAT MENU/PELMO.cfg; do (printf "\357\273\277"; cat "$D/$f") > "$WORK/x"; mv "$WORK/x" "$D/$f"; done' <<'X'
+C:\MENU\PELMO.CFG:1: the file starts with a byte-order mark (EF BB BF, as some editors begin UTF-8): the programs read it as text of the first line; remove it (sed -i '1s/^\xEF\xBB\xBF//' FILE)
+C:\MENU\MENU.DAT:1: the file starts with a byte-order mark (EF BB BF, as some editors begin UTF-8): the programs read it as text of the first line; remove it (sed -i '1s/^\xEF\xBB\xBF//' FILE)
+2 problems found
+X
+
+# A key's label is read from the 8th character: FUNC, two digits and a
+# blank come first.
+case_ "FUNC lines whose label starts elsewhere" 'edit MENU/FKEY.DAT "1s/FUNC01/FUNC1/; 4s/FUNC02 /FUNC02/"' <<'X'
+C:\MENU\FKEY.DAT:1: the label is read from the 8th character on, so it is 'ATE': write FUNC, two digits, a blank and the label ('FUNC01 DATE')
+C:\MENU\FKEY.DAT:4: the label is read from the 8th character on, so it is 'S': write FUNC, two digits, a blank and the label ('FUNC02 LS')
+2 problems found
+X
+
 # Other drives given with --drive are where PELMO.cfg may point.
 D=$WORK/case-d; cp -a "$WORK/tpl" "$D"; mkdir "$WORK/d"; cp "$D/MENU/CALE.DAT" "$WORK/d/CALE.DAT"
 edit MENU/PELMO.cfg "s/^cale_dat:.*/cale_dat:D:\\\\CALE.DAT/"

@@ -40,6 +40,25 @@ expect Bad command or file name
 expect-not not found
 EOS
 run --script "$WORK/script" -- 'attrib +r x.txt' || fail "attrib session ended with $?"
+# Names are in any case on DOS: the DOS commands that the host has as
+# programs doing the same (SORT, MORE), typed in upper case from habit, are
+# the host's. Other names are not changed: TR (no DOS command) stays a bad
+# command, and so does FIND (the host's find looks for files, not for text).
+dosfile "$WORK/c/TWO.TXT" "pear" "apple"
+dosfile "$WORK/c/UPPER.BAT" "@echo off" "SORT < TWO.TXT > SORTED.TXT" "TYPE TWO.TXT | MORE > PAGED.TXT"
+run -- UPPER.BAT > "$WORK/out" 2>&1 || fail "upper-case host names: exit $?, $(cat "$WORK/out")"
+[ "$(unix "$WORK/c/SORTED.TXT" | tr '\n' ' ')" = "apple pear " ] || fail "SORT: $(cat "$WORK/out" "$WORK/c/SORTED.TXT")"
+[ "$(unix "$WORK/c/PAGED.TXT" | tr '\n' ' ')" = "pear apple " ] || fail "MORE: $(cat "$WORK/out" "$WORK/c/PAGED.TXT")"
+for line in 'TR a-z A-Z < TWO.TXT' 'FIND "pear" TWO.TXT'; do
+cat > "$WORK/script" <<EOS
+wait exit
+expect-exit 1
+expect Bad command or file name
+expect-not No such file
+expect-not PEAR
+EOS
+run --script "$WORK/script" -- "$line" || fail "$line: session ended with $?"
+done
 
 # Without a script the launcher ends with the command line's exit code.
 rc=0; run -- SAY /E:42 done || rc=$?

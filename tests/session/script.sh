@@ -8,16 +8,17 @@ cat > "$WORK/script" <<EOS
 # the prompt comes up
 wait idle
 expect C:\>
-# the clock, shown by the prompt; machine time moves with wait N s
+# the clock, shown by the prompt as DATE and TIME show it; machine time
+# moves with wait N s
 clock 2030-01-02T03:04:05
 type PROMPT \$D \$T\$G
 key RETURN
 wait idle
-expect 2030-01-02  3:04:05>
+expect Wed 2030-01-02  3:04:05.00>
 wait 2 s
 key RETURN
 wait idle
-expect 2030-01-02  3:04:07>
+expect Wed 2030-01-02  3:04:07.00>
 wait 500 ms
 type PROMPT
 key 0x1C0D
