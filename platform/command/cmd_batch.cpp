@@ -161,16 +161,27 @@ void cmd_for(const std::string& args) {
     if (command.empty()) { errmsg("Syntax error"); return; }
     if (sh.in_for) { errmsg("FOR cannot be nested"); return; }
 
-    std::vector<std::string> items;
+    struct Item {
+        std::string text;
+        bool found;  // a name a wildcard found on the disk
+    };
+    std::vector<Item> items;
     for (auto& w : set) {
-        if (w.find_first_of("*?") == std::string::npos) { items.push_back(w); continue; }
+        if (w.find_first_of("*?") == std::string::npos) { items.push_back({w, false}); continue; }
         size_t cut = 0;
         for (size_t i = 0; i < w.size(); i += char_len(w, i))
             if (w[i] == '\\' || w[i] == '/' || w[i] == ':') cut = i + 1;
         std::vector<DosFindEntry> found;
         if (dos_find(w.c_str(), 0, found) != 0) continue;
-        for (auto& e : found) items.push_back(w.substr(0, cut) + e.name);
+        for (auto& e : found) items.push_back({w.substr(0, cut) + e.name, true});
     }
+    // A name found on the disk is one word to the host shell, as it stands:
+    // DOS names may hold ` $ ( ) & ' and the like, which the shell would
+    // read as commands of their own. (A "|" after DO pipes the whole FOR.)
+    auto put = [&](const Item& item) {
+        std::string plain = replace_all(command, var, item.text);
+        return item.found && runs_on_host(plain) ? replace_all(command, var, shell_word(item.text)) : plain;
+    };
 
     sh.in_for = true;
     size_t depth = sh.batch.size();
@@ -178,7 +189,7 @@ void cmd_for(const std::string& args) {
     for (auto& item : items) {
         if (sh.exiting) break;
         uint64_t at = depth ? sh.batch.back().offset : 0;
-        std::string line = replace_all(command, var, item);
+        std::string line = put(item);
         // With echo on, each command is shown as a batch line is.
         if (sh.echo && !quiet) out("\n" + prompt_text() + line + "\n");
         execute(line);

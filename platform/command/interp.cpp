@@ -509,6 +509,29 @@ bool pipes_here(const std::string& first) {
     return f.kind == Kind::Com || f.kind == Kind::Exe;
 }
 
+bool runs_on_host(const std::string& line) {
+    if (!machine().cfg.host_shell) return false;
+    std::string l = ltrim(line), word, args;
+    if (command_word(l, word, args) && find_internal(word)) return false;
+    RedirParse p = parse_redirections(l);
+    std::string name, tail;
+    split_command(trim(p.rest), name, tail);
+    if (name.empty() || (name.size() == 2 && name[1] == ':')) return false;
+    return find_program(name).kind == Kind::None;
+}
+
+std::string shell_word(const std::string& v) {
+    bool plain = !v.empty();
+    for (size_t i = 0; i < v.size() && plain; i += char_len(v, i)) {
+        unsigned char c = (unsigned char)v[i];
+        plain = c >= 0x80 || isalnum(c) || strchr("._-+,:=@%/", c);
+    }
+    if (plain) return v;
+    std::string q = "'";
+    for (char c : v) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 void run_pipeline(const std::vector<std::string>& parts) {
     std::string dir = pipe_dir();
     std::vector<std::string> files;

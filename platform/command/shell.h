@@ -75,6 +75,13 @@ void execute(std::string line);
 void execute_call(const std::string& line);
 // A program (never an internal command) with the redirections of its line.
 void execute_program(const std::string& line);
+// True when a line (one command of it: no DOS pipe) goes to the host shell:
+// its first word is no internal command, drive, DOS program or batch file.
+bool runs_on_host(const std::string& line);
+// A DOS word as one word to the host shell, standing for itself: quoted when
+// it holds anything the shell reads as syntax (DOS names may hold ` $ ( ) &
+// ' ; and the like), as it is otherwise.
+std::string shell_word(const std::string& v);
 
 // ---- the internal commands ----
 enum CommandFlags : unsigned {

@@ -60,6 +60,25 @@ EOS
 run --script "$WORK/script" -- "$line" || fail "$line: session ended with $?"
 done
 
+# A file name that a FOR's wildcard finds is one word to the host shell, as
+# it stands: the backquotes, $( ) and & that DOS names may hold are no
+# syntax (a name ran commands of its own).
+mkdir -p "$WORK/c/names" "$WORK/bin"
+printf '#!/bin/sh\necho ran >> "%s"\n' "$WORK/hit" > "$WORK/bin/HIT"
+chmod +x "$WORK/bin/HIT"
+: > "$WORK/c/names/A\`HIT\`.TXT"
+: > "$WORK/c/names/B&HIT.TXT"
+: > "$WORK/c/names/C\$(HIT).TXT"
+: > "$WORK/c/names/PLAIN.TXT"
+echo "typed" > "$WORK/c/names/A\`HIT\`.TXT"
+dosfile "$WORK/c/NAMES.BAT" "@echo off" "CD NAMES" "FOR %%F IN (*.TXT) DO printf '[%%s]\\n' %%F" \
+  "FOR %%F IN (A*.TXT) DO TYPE %%F"
+PATH="$WORK/bin:$PATH" run -- NAMES.BAT > "$WORK/out" 2>&1
+[ -e "$WORK/hit" ] && fail "a file name ran a command: $(cat "$WORK/out")"
+for n in '[A`HIT`.TXT]' '[B&HIT.TXT]' '[C$(HIT).TXT]' '[PLAIN.TXT]' 'typed'; do
+  grep -qF "$n" "$WORK/out" || fail "the name $n as it stands: $(cat "$WORK/out")"
+done
+
 # Without a script the launcher ends with the command line's exit code.
 rc=0; run -- SAY /E:42 done || rc=$?
 [ "$rc" = 42 ] || fail "exit code $rc, not 42"
