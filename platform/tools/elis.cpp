@@ -342,6 +342,16 @@ int dos_main(int, char**) {
         wait_key();
         return 1;
     }
+    // The way to the file is looked at again: a directory or link on it
+    // changed while the editor ran (one swapped for a link out of the drive)
+    // would take the text elsewhere. The copy is kept, not written.
+    uint16_t again_refused = 0;
+    if (dos_write_host_path(path.c_str(), again_refused) != host) {
+        say("ELIS: the way to " + p.dos + " changed while it was edited;\nit is not written. Your text is kept in\n" +
+            edit_path + "\nPress a key.\n");
+        wait_key();
+        return 1;
+    }
     std::string err;
     if (!commit(host, sjis, err)) {
         std::string keep = free_name(host, "elis");

@@ -49,4 +49,24 @@ for loc in C C.UTF-8; do
 done
 [ "$(unix "$C/DATA/REAL.TXT")" = "$(printf 'inside\nedited\nedited')" ] || fail "the inside link's target: $(unix "$C/DATA/REAL.TXT")"
 [ -L "$C/IN.TXT" ] || fail "the inside link was replaced by a file"
+
+# A directory on the way swapped for a link out of the drive while the editor
+# runs (on the editor's copy): the edit is not written through it, and is
+# kept where the message says.
+mkdir -p "$C/SWAP"
+printf 'swap\r\n' > "$C/SWAP/FILE.TXT"
+cat > "$WORK/bin/swap" <<EOS
+#!/bin/sh
+mv "$C/SWAP" "$C/SWAPPED" && ln -s "$OUT" "$C/SWAP"
+printf 'edited\n' >> "\$2"
+EOS
+chmod +x "$WORK/bin/swap"
+snap before
+printf 'wait idle\nexpect %s\nkey SPACE\nwait exit\nexpect-exit 1\n' 'not written' > "$WORK/swapped"
+VISUAL="$WORK/bin/swap" LC_ALL=C.UTF-8 run --script "$WORK/swapped" -- 'ELIS C:\SWAP\FILE.TXT+1' 2> "$WORK/err" ||
+    fail "the swapped directory: session ended with $? ($(cat "$WORK/err"))"
+snap after
+cmp -s "$WORK/before" "$WORK/after" || fail "the edit was written out of the drive: $(cat "$OUT/FILE.TXT")"
+kept=$(grep -A1 'kept in' "$WORK/err" | tail -1)
+[ -f "$kept" ] && grep -q edited "$kept" || fail "the edit is not where the message says: $(cat "$WORK/err")"
 echo ok
