@@ -48,25 +48,53 @@ void remove_tree(const std::string& dir) {
     rmdir(dir.c_str());
 }
 
+// Appends the file at from to the one at to, whole or not at all (a write
+// that breaks off cuts to back to its length before); why says what failed.
+bool append_whole(const std::string& from, const std::string& to, std::string& why) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    struct stat st;
+    off_t before = out >= 0 && fstat(out, &st) == 0 ? st.st_size : -1;
+    bool ok = in >= 0 && out >= 0 && before >= 0;
+    char buf[8192];
+    ssize_t n = 0;
+    while (ok && (n = read(in, buf, sizeof buf)) > 0) ok = write(out, buf, (size_t)n) == n;
+    ok = ok && n == 0;
+    if (!ok) why = strerror(errno);
+    if (!ok && before >= 0 && ftruncate(out, before) != 0) {}
+    if (out >= 0 && close(out) != 0 && ok) ok = false, why = strerror(errno);
+    if (in >= 0) close(in);
+    return ok;
+}
+
 // What was printed in the session outlives it: a non-empty print file is
-// appended to print.txt in the data directory.
+// appended to print.txt in the data directory, or (when that cannot take
+// it) kept in a file of its own in the temporary directory; either way the
+// user is told where it is.
 void keep_print_file(const std::string& print_path) {
     struct stat st;
     if (stat(print_path.c_str(), &st) != 0 || st.st_size == 0) return;
     std::string dir = data_dir();
-    if (!make_dirs(dir)) return;
     std::string dst = dir + "/print.txt";
-    int in = open(print_path.c_str(), O_RDONLY);
-    int out = open(dst.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (in >= 0 && out >= 0) {
-        char buf[8192];
-        ssize_t n;
-        while ((n = read(in, buf, sizeof buf)) > 0)
-            if (write(out, buf, (size_t)n) != n) break;
+    std::string why = "cannot make the directory";
+    if (make_dirs(dir) && append_whole(print_path, dst, why)) {
         fprintf(stderr, "pc98: printed output appended to %s\n", dst.c_str());
+        return;
     }
-    if (in >= 0) close(in);
-    if (out >= 0) close(out);
+    const char* tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/pc98-print-XXXXXX.txt";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back(0);
+    int fd = mkstemps(name.data(), 4);
+    std::string why2;
+    if (fd >= 0) close(fd);
+    if (fd >= 0 && append_whole(print_path, name.data(), why2)) {
+        fprintf(stderr, "pc98: the printed output cannot be appended to %s (%s); it is kept in %s\n", dst.c_str(),
+                why.c_str(), name.data());
+        return;
+    }
+    if (fd >= 0) unlink(name.data());
+    fprintf(stderr, "pc98: the printed output cannot be kept (%s: %s): it is lost\n", dst.c_str(), why.c_str());
 }
 
 void copy_fd_to_stderr(const std::string& path) {

@@ -43,6 +43,20 @@ if ! command -v lp >/dev/null 2>&1; then
     grep -q 'printed output' "$WORK/err" || fail "no note of the print file"
 fi
 
+# A print the data directory cannot take (here: a file where its directory
+# should be) is kept elsewhere and named; it was lost without a word.
+if ! command -v lp >/dev/null 2>&1; then
+    : > "$WORK/notadir"
+    printf 'wait exit\nexpect-exit 0\n' > "$WORK/script"
+    XDG_DATA_HOME="$WORK/notadir/data" run --script "$WORK/script" -- 'pcESC TMP.DAT' 2> "$WORK/err" ||
+        fail "pcESC (no data directory) ended with $?: $(cat "$WORK/err")"
+    grep -q 'printed output appended' "$WORK/err" && fail "said appended: $(cat "$WORK/err")"
+    kept=$(sed -n 's/^pc98: .* it is kept in \(.*\)$/\1/p' "$WORK/err")
+    [ -n "$kept" ] && [ "$(cat "$kept")" = "$(printf '日本 print test\nsecond')" ] ||
+        fail "the print is not where it is said to be: $(cat "$WORK/err")"
+    rm -f "$kept"
+fi
+
 # MOVBAT /U >NUL: nothing, exit 0
 printf 'wait exit\nexpect-exit 0\nexpect-not MOVBAT\n' > "$WORK/script"
 run --script "$WORK/script" -- 'MOVBAT /U >NUL' || fail "MOVBAT ended with $?"
