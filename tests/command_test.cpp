@@ -218,6 +218,20 @@ TEST_F(Interp, Copy) {
     EXPECT_EQ(d.read("SUB/B.TXT"), "beta\r\n");
 }
 
+// An internal command's output that a full disk cuts is said (the command's
+// own messages come on the console), not left as a short file.
+TEST_F(Interp, RedirectedOutputThatTheDiskCutsIsSaid) {
+    d.write("KEEP.TXT", "kept\r\n");
+    d.set_disk_free(20);
+    EXPECT_EQ(run("ECHO a line of more than twenty bytes>> KEEP.TXT"), "Insufficient disk space\n");
+    EXPECT_EQ(d.read("KEEP.TXT").substr(0, 6), "kept\r\n");
+    d.set_disk_free(100);
+    EXPECT_EQ(run("ECHO short>> KEEP.TXT"), "") << "what fits goes without a word";
+    d.set_disk_free(1048576);
+    EXPECT_EQ(run("ECHO again> NEW.TXT"), "");
+    EXPECT_EQ(d.read("NEW.TXT"), "again\r\n");
+}
+
 TEST_F(Interp, CopyThatFailsLeavesNoPartialFile) {
     d.write("BIG.DAT", std::string(20000, 'x'));
     d.write("OLD.DAT", "old");

@@ -580,9 +580,13 @@ void execute(std::string line) {
             while (!a.empty() && is_blank(a.back())) a.pop_back();
         DosRedir dr;
         if (!dr.apply(p.redir)) return;
+        sh.out_cut = false;
         if (help) cmd_help(cmd->name);
         else cmd->run(a);
         dr.undo();
+        // Output to a file that the disk cut short is no silent success.
+        if (sh.out_cut && !p.redir.out.empty()) errmsg("Insufficient disk space");
+        sh.out_cut = false;
         return;
     }
     if (line.size() >= 2 && line[1] == ':' && isalpha((unsigned char)line[0]) && trim(line.substr(2)).empty()) {

@@ -23,7 +23,7 @@ void write_handle(int h, const std::string& s) {
         if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) o += '\r';
         o += s[i];
     }
-    if (!o.empty()) dos_write(h, o.data(), o.size());
+    if (!o.empty() && dos_write(h, o.data(), o.size()) != (long)o.size() && h == 1) sh.out_cut = true;
 }
 }  // namespace
 

@@ -34,6 +34,7 @@ struct Shell {
     bool exiting = false;
     int exit_code = 0;
     bool in_for = false;               // a FOR is running its command (FOR cannot be nested)
+    bool out_cut = false;              // a write to standard output came out short (a full disk)
     std::vector<std::string> history;
     CommandLimits limits;
     uint64_t lines_run = 0;
