@@ -55,13 +55,13 @@ const NewFile NEW_FILES[] = {
      "PAUSE\n"
      "TITLE GR 　２．時計\n"
      "SUBMENU WT 　今日の日付\n"
-     "date\n"
+     "DATE < NUL\n"
      "PAUSE\n"
      "TITLE WT end of the menu (never shown)\n"
      "SUBMENU WT end of the last entry\n"},
     {"MENU/FKEY.DAT",
      "FUNC01 DATE\n"
-     "date\n"
+     "DATE < NUL\n"
      "PAUSE\n"
      "FUNC02 LS\n"
      "ls -l\n"
