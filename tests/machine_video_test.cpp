@@ -318,12 +318,12 @@ TEST_F(Video, LooksOnTheRealClockDoNotWaitForTheRaster) {
         return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
     };
     int64_t wall = now_us(CLOCK_MONOTONIC), cpu = now_us(CLOCK_THREAD_CPUTIME_ID);
-    for (int i = 0; i < 300; i++) gdc_line(0, i % 390, 40, i % 390 + 9, 5, i % 2 == 0);
+    for (int i = 0; i < 1000; i++) gdc_line(0, i % 390, 40, i % 390 + 9, 5, i % 2 == 0);
     int64_t slept = (now_us(CLOCK_MONOTONIC) - wall) - (now_us(CLOCK_THREAD_CPUTIME_ID) - cpu);
-    // 300 lines lent the raster about 25 ms before; a busy host may take a
-    // few ms from the test, not that many.
-    EXPECT_LT(slept, 10000) << "the lines waited for the raster";
-    EXPECT_EQ(pixel(40, 299 % 390 + 9), 5);
+    // 1000 lines lent the raster about 85 ms before; a busy host may take
+    // some ms from the test, not that many.
+    EXPECT_LT(slept, 40000) << "the lines waited for the raster";
+    EXPECT_EQ(pixel(40, 999 % 390 + 9), 5);
 }
 
 // The same raster against the host clock: the waits last what they last on
