@@ -252,32 +252,29 @@ bool ScreenWriter::write(const std::vector<TCell>& cells, int cols, int rows, st
         // A block character in the colours the terminal has already: as it
         // is or as its complement in the swapped colours, which shows the
         // same (the shadow keeps the cell as the picture made it).
-        if (t.alt_len && colours_ && sgr_valid_ && !(t.flags & CELL_UNDERLINE) &&
-            (t.bg != fg_) + (t.fg != bg_) < (t.fg != fg_) + (t.bg != bg_)) {
-            TCell inv = t;
+        TCell inv;
+        const bool swap = t.alt_len && colours_ && sgr_valid_ && !(t.flags & CELL_UNDERLINE) &&
+                          (t.bg != fg_) + (t.fg != bg_) < (t.fg != fg_) + (t.bg != bg_);
+        if (swap) {
+            inv = t;
             inv.set(t.alt, t.alt_len);
             inv.fg = t.bg;
             inv.bg = t.fg;
-            sgr(inv, out);
-            out.append(inv.ch, inv.len);
-            cur_col_ = col + 1;
-            if (cur_col_ >= cols) cur_row_ = -1;
-            shadow_[i] = t;
-            continue;
         }
-        sgr(t, out);
-        if (t.flags & CELL_UNSURE) {
+        const TCell& w = swap ? inv : t;
+        sgr(w, out);
+        if (w.flags & CELL_UNSURE) {
             // A character some terminals show one cell wide: clear both
             // cells, write it, then place the cursor explicitly.
             out += "  ";
             char buf[16];
             snprintf(buf, sizeof buf, "\x1b[%dG", col + 1);
             out += buf;
-            out.append(t.ch, t.len);
+            out.append(w.ch, w.len);
             snprintf(buf, sizeof buf, "\x1b[%dG", col + 3);
             out += buf;
         } else {
-            out.append(t.ch, t.len);
+            out.append(w.ch, w.len);
         }
         cur_col_ = col + ((t.flags & CELL_WIDE) ? 2 : 1);
         if (cur_col_ >= cols) cur_row_ = -1;  // the cursor's place after the last column varies
