@@ -178,9 +178,12 @@ void cmd_for(const std::string& args) {
     // A name found on the disk is one word to the host shell, as it stands:
     // DOS names may hold ` $ ( ) & ' and the like, which the shell would
     // read as commands of their own. (A "|" after DO pipes the whole FOR.)
+    // (A name that needs no quoting, most of them, looks up no program.)
     auto put = [&](const Item& item) {
         std::string plain = replace_all(command, var, item.text);
-        return item.found && runs_on_host(plain) ? replace_all(command, var, shell_word(item.text)) : plain;
+        if (!item.found) return plain;
+        std::string word = shell_word(item.text);
+        return word != item.text && runs_on_host(plain) ? replace_all(command, var, word) : plain;
     };
 
     sh.in_for = true;

@@ -498,26 +498,34 @@ std::string pipe_dir() {
 // A line whose first command is the interpreter's own (but REM, whose "|" is
 // text) or a DOS program makes the pipe itself; a line that starts with a
 // host program goes whole to the host shell, which makes its own.
-bool pipes_here(const std::string& first) {
-    std::string l = ltrim(first), word, args;
-    if (command_word(l, word, args))
-        if (const InternalCommand* c = find_internal(word)) return c->run != cmd_rem;
+// What a line's first command is: an internal command, or the name of a
+// program and what find_program finds for it.
+struct FirstCommand {
+    const InternalCommand* internal = nullptr;
+    std::string name;
+    Found found;
+};
+FirstCommand first_command(const std::string& line) {
+    FirstCommand fc;
+    std::string l = ltrim(line), word, args, tail;
+    if (command_word(l, word, args) && (fc.internal = find_internal(word))) return fc;
     RedirParse p = parse_redirections(l);
-    std::string name, tail;
-    split_command(trim(p.rest), name, tail);
-    Found f = find_program(name);
-    return f.kind == Kind::Com || f.kind == Kind::Exe;
+    split_command(trim(p.rest), fc.name, tail);
+    fc.found = find_program(fc.name);
+    return fc;
+}
+
+bool pipes_here(const std::string& first) {
+    FirstCommand fc = first_command(first);
+    if (fc.internal) return fc.internal->run != cmd_rem;
+    return fc.found.kind == Kind::Com || fc.found.kind == Kind::Exe;
 }
 
 bool runs_on_host(const std::string& line) {
     if (!machine().cfg.host_shell) return false;
-    std::string l = ltrim(line), word, args;
-    if (command_word(l, word, args) && find_internal(word)) return false;
-    RedirParse p = parse_redirections(l);
-    std::string name, tail;
-    split_command(trim(p.rest), name, tail);
-    if (name.empty() || (name.size() == 2 && name[1] == ':')) return false;
-    return find_program(name).kind == Kind::None;
+    FirstCommand fc = first_command(line);
+    if (fc.internal || fc.name.empty() || (fc.name.size() == 2 && fc.name[1] == ':')) return false;
+    return fc.found.kind == Kind::None;
 }
 
 std::string shell_word(const std::string& v) {
