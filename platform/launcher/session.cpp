@@ -48,6 +48,12 @@ void remove_tree(const std::string& dir) {
     rmdir(dir.c_str());
 }
 
+// The host's directory for temporary files: TMPDIR when it is a full path.
+std::string host_tmp_dir() {
+    const char* tmp = getenv("TMPDIR");
+    return tmp && *tmp == '/' ? tmp : "/tmp";
+}
+
 // Appends the file at from to the one at to, whole or not at all (a write
 // that breaks off cuts to back to its length before); why says what failed.
 bool append_whole(const std::string& from, const std::string& to, std::string& why) {
@@ -81,8 +87,7 @@ void keep_print_file(const std::string& print_path) {
         fprintf(stderr, "pc98: printed output appended to %s\n", dst.c_str());
         return;
     }
-    const char* tmp = getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/pc98-print-XXXXXX.txt";
+    std::string tmpl = host_tmp_dir() + "/pc98-print-XXXXXX.txt";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back(0);
     int fd = mkstemps(name.data(), 4);
@@ -229,8 +234,7 @@ bool session_make(Options& o, const Front& f, SessionFiles& s) {
     if (!o.clock_given && !o.script.empty()) o.clock_mode = CLOCK_SIM;
 
     // Session directory, machine file.
-    const char* tmp = getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/pc98-XXXXXX";
+    std::string tmpl = host_tmp_dir() + "/pc98-XXXXXX";
     std::vector<char> tbuf(tmpl.begin(), tmpl.end());
     tbuf.push_back(0);
     if (!mkdtemp(tbuf.data())) {
