@@ -3,7 +3,7 @@
 # as it was (cooked mode with echo, the normal screen back).
 . "$(dirname "$0")/lib.sh"
 SOCK="pc98-test-$$"
-tm() { tmux -L "$SOCK" "$@"; }
+tm() { tmux -S "$WORK/$SOCK" "$@"; }  # a socket of the test's own: no stale one of an old run in the way
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 stty_file="$WORK/stty"
 # An "editor" that shows it has the terminal, in cooked mode, and reads a line from it.

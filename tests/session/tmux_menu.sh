@@ -6,7 +6,7 @@
 # runs that key), and ESC and yes end the session.
 . "$(dirname "$0")/lib.sh"
 SOCK="pc98-test-$$"
-tm() { tmux -L "$SOCK" "$@"; }
+tm() { tmux -S "$WORK/$SOCK" "$@"; }  # a socket of the test's own: no stale one of an old run in the way
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 DRIVE=$XDG_DATA_HOME/pc98menu/C
 

@@ -5,7 +5,7 @@
 # DOS prompt.
 . "$(dirname "$0")/lib.sh"
 SOCK="pc98-sig-$$"
-tm() { tmux -L "$SOCK" "$@"; }
+tm() { tmux -S "$WORK/$SOCK" "$@"; }  # a socket of the test's own: no stale one of an old run in the way
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 wait_file() {  # wait_file FILE: until it exists and is not empty (10 s)
     i=0

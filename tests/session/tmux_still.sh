@@ -4,7 +4,7 @@
 # answered; a resize after a still stretch is taken.
 . "$(dirname "$0")/lib.sh"
 SOCK="pc98-test-$$"
-tm() { tmux -L "$SOCK" "$@"; }
+tm() { tmux -S "$WORK/$SOCK" "$@"; }  # a socket of the test's own: no stale one of an old run in the way
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 tm -f /dev/null new-session -d -x 100 -y 32 -s t \
   "cd '$WORK/c' && LANG=C.UTF-8 '$PC98' --display tty --clock real --drive T='$TDRIVE' --env 'PATH=T:\\'; echo \"EXITED-\$?\"; sleep 60"
