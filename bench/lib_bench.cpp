@@ -8,6 +8,7 @@
 #include "screen/graphics.h"
 #include "screen/state.h"
 #include "screen/text.h"
+#include "screen/window.h"
 
 namespace {
 
@@ -59,3 +60,32 @@ void BM_text_put_100_kanji(benchmark::State& st) {
 BENCHMARK(BM_text_put_100_kanji)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// A title of ten kanji in graphics (shadow and face: 640 bytes written
+// through the charger's read-modify-write), as every menu page draws them.
+void BM_title_put_10(benchmark::State& st) {
+    machine_up();
+    lib.graphics = 1;
+    const char* s = "\x8a\xbf\x8e\x9a\x8a\xbf\x8e\x9a\x8a\xbf\x8e\x9a\x8a\xbf\x8e\x9a\x8a\xbf\x8e\x9a";
+    for (auto _ : st) title_put(5, 3, s);
+}
+BENCHMARK(BM_title_put_10)->Unit(benchmark::kMicrosecond);
+
+// A panel of the menu's boxes (frame, edges and fill) of 30 x 8 cells.
+void BM_gpanel_box(benchmark::State& st) {
+    machine_up();
+    lib.graphics = 1;
+    for (auto _ : st) gpanel(40, 64, 280, 192, 1, 1);
+}
+BENCHMARK(BM_gpanel_box)->Unit(benchmark::kMicrosecond);
+
+// The function-key row read back (the check that the labels still show).
+void BM_text_cells_get_row(benchmark::State& st) {
+    machine_up();
+    uint16_t c[80], a[80];
+    for (auto _ : st) {
+        text_cells_get(1, 25, 80, c, a);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_text_cells_get_row)->Unit(benchmark::kMicrosecond);

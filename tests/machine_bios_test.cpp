@@ -437,6 +437,11 @@ TEST(MachineStart, InAMemoryFileAsInProcessMemory) {
     for (size_t i = 0; i < local.size(); i++)
         if (mapped[i] != local[i] && !differ++) first = i;
     EXPECT_EQ(differ, 0u) << "first at byte " << first << " after the header";
+    // its pages all made afterwards: still the same machine
+    machine_populate();
+    differ = 0;
+    for (size_t i = 0; i < local.size(); i++) differ += mapped[i] != local[i];
+    EXPECT_EQ(differ, 0u);
     machine_detach();
     machine_create_local(Config{});
 }

@@ -75,6 +75,11 @@ public:
         int stop_fd = opt_.stop_fd;
         int64_t next_stop_check = 0;
         enter();
+        // A first look while the interpreter and the menu start: the first
+        // compose's own costs (its buffers, the machine's pages in this
+        // process) are then paid before the program's first frame waits
+        // for it.
+        if (term_.active()) update(m, mono_us(), false);
         int64_t next_tick = mono_us(), next_shot_check = 0;
         const char* shot = getenv("PC98_TTY_SHOT");
         std::string shot_path = shot ? shot : "";

@@ -484,6 +484,7 @@ int session_run(Options& o) {
         guard_end(guard);
         return 2;
     }
+    machine_populate();
     int rc = session_wait(o, f, child);
     guard_end(guard);
     session_end(s);

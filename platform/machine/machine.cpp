@@ -188,6 +188,10 @@ bool machine_create_memory(const Config& cfg, char* path, size_t pathsize) {
     return true;
 }
 
+void machine_populate() {
+    if (g_memfd >= 0 && fallocate(g_memfd, 0, 0, sizeof(Machine)) != 0) {}  // (on failure: made on demand, as before)
+}
+
 bool machine_attach(const char* path, char* err, size_t errsize) {
     machine_detach();
     int fd = open(path, O_RDWR);

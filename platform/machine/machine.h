@@ -297,6 +297,11 @@ bool machine_create_file(const char* path, const Config& cfg);
 // path (of pathsize bytes) receives that name. False, with nothing made,
 // where the system has no such files or the name does not open again.
 bool machine_create_memory(const Config& cfg, char* path, size_t pathsize);
+// Gives the memory file all of its pages now (the launcher does it while
+// the interpreter starts): a program's first writes to the planes then find
+// their pages there, where the kernel would make and clear each on the
+// spot. Nothing of the machine changes. Nothing to do for a disk file.
+void machine_populate();
 // Map an existing machine file; false with a message in err on failure.
 bool machine_attach(const char* path, char* err, size_t errsize);
 void machine_detach();
