@@ -28,11 +28,12 @@
 // SIGTERM or SIGHUP, or killed: then the kernel sends SIGTERM down the
 // programs). ELIS does not end on SIGTERM or SIGHUP then: it passes the
 // signal on to the editor (whose terminal it may hold: it is not in the
-// session's process group), waits for it to end, EDITOR_GRACE_S at most
-// (then kills it), and writes back what it had saved as above. The launcher
+// session's process group), waits for it to end, two seconds at most (then
+// kills it), and writes back what it had saved as above. The launcher
 // gives the session's programs that outlive its SIGTERM a few seconds more
-// than that before it kills them. Messages then go to standard error only
-// (kept for after the session), with no key to wait for.
+// than that before it kills them. The messages then say that the session
+// ended and wait for no key; standard error keeps them for after the
+// session. Killed outright, ELIS leaves the copy where it is.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -48,6 +49,7 @@
 #include <string>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -64,15 +66,20 @@ namespace {
 
 // ---- the session's end while the editor runs ---------------------------------------
 
-// Seconds the editor has to end after the signal is passed on to it; the
-// launcher's grace for the session's programs is longer (see Child::stop).
-constexpr int EDITOR_GRACE_S = 2;
+// How long the editor has to end after the signal is passed on to it (in
+// ticks of TICK_MS); the launcher's grace for the session's programs is
+// longer (see Child::stop).
+constexpr int TICK_MS = 100;
+constexpr int EDITOR_GRACE_TICKS = 20;
 
-volatile sig_atomic_t g_end = 0;        // SIGTERM or SIGHUP that came (the first)
-volatile sig_atomic_t g_passed = 0;     // it went on to the editor
-volatile sig_atomic_t g_ticks = 0;      // seconds since it came
-std::atomic<int32_t>* g_editor = nullptr;  // the program now running (the machine's)
+volatile sig_atomic_t g_end = 0;         // SIGTERM or SIGHUP that came (the first)
+volatile sig_atomic_t g_passed = 0;      // it went on to the editor
+volatile sig_atomic_t g_ticks = 0;       // ticks since it came
+volatile sig_atomic_t g_unanswered = 0;  // ticks a hand-over has waited for its answer
+pid_t g_parent = 0;                      // who started ELIS
+Session* g_session = nullptr;            // the machine's
 
+// p is a child of this process (ended or not, not yet reaped).
 bool is_child(pid_t p) {
     siginfo_t si;
     return p > 0 && waitid(P_PID, (id_t)p, &si, WEXITED | WNOHANG | WNOWAIT) == 0;
@@ -105,7 +112,7 @@ pid_t child_from_proc() {
 // interpreter notes ELIS there after starting it, which may come after
 // ELIS noted its editor.
 pid_t the_editor() {
-    pid_t p = g_editor ? (pid_t)g_editor->load() : 0;
+    pid_t p = g_session ? (pid_t)g_session->running_pid.load() : 0;
     if (is_child(p)) return p;
     p = child_from_proc();
     return is_child(p) ? p : 0;
@@ -122,27 +129,46 @@ bool to_editor(int sig) {
     return true;
 }
 
+void tick_every(int ms) {
+    struct itimerval it = {};
+    it.it_interval.tv_usec = it.it_value.tv_usec = ms * 1000;
+    setitimer(ITIMER_REAL, &it, nullptr);
+}
+
 void on_end(int sig) {
     if (g_end) return;
     int e = errno;
     g_end = sig;
     g_passed = to_editor(sig);
-    alarm(1);
+    tick_every(TICK_MS);
     errno = e;
 }
 
+// The editor that started late gets the signal; one that has not ended in
+// its grace is killed. The terminal given back after the editor waits for
+// the front end's answer: when ELIS's parent is gone (the session is
+// ending) and no answer came for two ticks, the front end has ended, and
+// ELIS answers in its stead (else it would wait seconds for nothing).
 void on_tick(int) {
     int e = errno;
     g_ticks = g_ticks + 1;
-    if (!g_passed) g_passed = to_editor(g_end);  // the editor started just then
-    if (g_ticks >= EDITOR_GRACE_S) to_editor(SIGKILL);
-    else alarm(1);
+    if (!g_passed) g_passed = to_editor(g_end);
+    if (g_ticks == EDITOR_GRACE_TICKS) to_editor(SIGKILL);
+    if (g_session) {
+        uint32_t h = g_session->handoff.load();
+        if (h == g_session->handoff_ack.load() || (h & 1)) g_unanswered = 0;
+        else if (++g_unanswered >= 2 && getppid() != g_parent) {
+            g_session->handoff_ack.store(h);
+            word_wake(&g_session->handoff_ack);
+        }
+    }
     errno = e;
 }
 
 // From here on SIGTERM and SIGHUP end the editor, not ELIS.
 void hold_end_signals() {
-    g_editor = &machine().session.running_pid;
+    g_session = &machine().session;
+    g_parent = getppid();
     struct sigaction sa = {};
     sigemptyset(&sa.sa_mask);
     sigaddset(&sa.sa_mask, SIGTERM);
