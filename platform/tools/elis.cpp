@@ -157,7 +157,8 @@ void on_tick(int) {
     if (g_session) {
         uint32_t h = g_session->handoff.load();
         if (h == g_session->handoff_ack.load() || (h & 1)) g_unanswered = 0;
-        else if (++g_unanswered >= 2 && getppid() != g_parent) {
+        else g_unanswered = g_unanswered + 1;
+        if (g_unanswered >= 2 && getppid() != g_parent) {
             g_session->handoff_ack.store(h);
             word_wake(&g_session->handoff_ack);
         }
