@@ -26,6 +26,7 @@
 #include "dos/dos.h"
 #include "launcher/launcher.h"
 #include "launcher/layout.h"
+#include "launcher/stdin_keys.h"
 
 namespace pc98 {
 namespace {
@@ -466,26 +467,14 @@ int session_wait(const Options& o, const Front& f, Child& child) {
         if (fr == 1 && sig) return 128 + sig;
         return fr == 1 && child.exit_code == 128 + SIGTERM ? 0 : child.exit_code;
     }
-    // Headless: asleep until the child ends, a signal comes or --timeout runs out.
-    struct timespec t0;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    while (!child.poll()) {
-        if (g_signal) { child.stop(); return 128 + g_signal; }
-        int wait_ms = -1;
-        if (o.timeout_given) {
-            struct timespec t;
-            clock_gettime(CLOCK_MONOTONIC, &t);
-            double left = o.timeout_s - ((t.tv_sec - t0.tv_sec) + (t.tv_nsec - t0.tv_nsec) / 1e9);
-            if (left < 0) {
-                fprintf(stderr, "pc98: the session ran past --timeout %g s\n", o.timeout_s);
-                child.stop();
-                return 4;
-            }
-            wait_ms = (int)std::min(left * 1000 + 1, 1e9);
-        }
-        child.wait_end(wait_ms);
+    // Headless: standard input is the keyboard, typed as programs ask for
+    // keys, until the child ends, a signal comes or --timeout runs out.
+    int rc = stdin_keys_session(child, o.timeout_given ? o.timeout_s : -1);
+    if (rc < 0 || g_signal) {
+        child.stop();
+        return 128 + g_signal;
     }
-    return child.exit_code;
+    return rc;
 }
 
 void session_end(SessionFiles& s) {
