@@ -58,12 +58,14 @@ int exit_code_of(int st) {
 // Waits until the front end has answered the hand-over step `want`, at most
 // a few seconds (a front end that is gone must not hang the session).
 // The front end is woken at once and answers at once (it wakes this wait).
+// Once the launcher has marked the front end gone (it wakes this wait too),
+// there is nobody to answer: the program goes on at once.
 void handoff_wait(uint32_t want) {
     Session& s = machine().session;
     display_wake();
     for (int i = 0; i < 500; i++) {
         uint32_t ack = s.handoff_ack.load();
-        if (ack == want) return;
+        if (ack == want || s.frontend_gone.load()) return;
         word_wait(&s.handoff_ack, ack, 10000);
     }
 }
@@ -202,10 +204,14 @@ int relay_on_pty(const std::vector<std::string>& argv, const std::string& cwd, c
         int r = poll(fds, 2, ended ? 0 : 100);
         if (r < 0 && errno != EINTR) break;
         bool got = false;
-        if (r > 0 && (fds[0].revents & POLLIN)) {
+        if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
             ssize_t n = read(tty, buf, sizeof buf);
             if (n > 0) write_all(master, buf, (size_t)n);
-            else if (n == 0) fds[0].fd = -1;  // the terminal is gone
+            // The terminal is gone (hung up: end of file), or no longer the
+            // session's to read (EIO: the shell has taken it back after the
+            // launcher was killed). Either way it stays readable for poll,
+            // so it leaves the set: the loop would spin on it otherwise.
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) fds[0].fd = -1;
         }
         if (r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             ssize_t n = read(master, buf, sizeof buf);

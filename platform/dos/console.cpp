@@ -343,7 +343,11 @@ std::string read_line(size_t max) {
     for (;;) {
         uint8_t c = con_getch();
         if (c == 0) continue;
-        if (c == 0x0D) { con_write("\r", 1); return s; }
+        if (c == 0x0D) {
+            con_write("\r", 1);
+            if (echo_on()) echo_return();
+            return s;
+        }
         if (c == 0x03) { con_write("^C\r\n", 4); Regs r; int86(0x23, r); s.clear(); continue; }
         if (c == 0x08 || c == 0x7F) {
             if (s.empty()) continue;

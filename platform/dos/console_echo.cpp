@@ -3,6 +3,10 @@
 // output, converted from Shift-JIS to UTF-8, so that `pc98 --display none --
 // DIR` prints the listing. Escape sequences and control codes other than TAB
 // and LF are left out; the text goes out at the end of each console write.
+// A line typed at the console ends on standard output where its RETURN
+// ended it (on the screen the RETURN only takes the cursor back to the
+// line's start; the program's own line end then goes on to the next row,
+// and is not echoed a second time).
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +20,7 @@ namespace pc98 {
 namespace {
 
 std::string g_pending;   // Shift-JIS bytes not yet written
+bool g_after_return = false;  // a typed line's RETURN was the last thing echoed
 
 void write_all(const char* p, size_t n) {
     while (n > 0) {
@@ -40,7 +45,18 @@ std::string take_utf8() {
 
 bool echo_on() { return machine_ready() && machine().session.console_echo; }
 
-void echo_byte(uint8_t b) { g_pending += (char)b; }
+void echo_byte(uint8_t b) {
+    bool after_return = g_after_return;
+    g_after_return = false;
+    if (b == 0x0A && after_return) return;  // the line has ended already
+    g_pending += (char)b;
+}
+
+void echo_return() {
+    g_pending += '\n';
+    echo_flush();
+    g_after_return = true;
+}
 
 void echo_flush() {
     if (g_pending.empty()) return;

@@ -163,6 +163,7 @@ void con_reset(Machine& m);
 bool echo_on();
 void echo_byte(uint8_t b);
 void echo_flush();
+void echo_return();   // the RETURN that ended a line typed at the console
 uint8_t con_rows();
 // Standard input/output as DOS functions 01h-0Ch use them (handle 0 / 1, so
 // that redirection applies).

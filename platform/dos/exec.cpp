@@ -97,6 +97,12 @@ int dos_exec(const std::string& host_exe, const std::string& dos_path, const std
     // memory until then rather than copying it (the parent waits for it
     // anyway).
     pid_t self = getpid();
+    // The program now running is the child from before its exec on: it
+    // writes its pid itself, while this process is held (vfork), so that a
+    // note the program makes of what it runs in its turn (a host program's
+    // pid) comes after it and is never written over from here.
+    Session& s = machine().session;
+    int32_t before = s.running_pid.load();
     pid_t pid = vfork();
     if (pid < 0) {
         close(pipefd[0]);
@@ -110,6 +116,7 @@ int dos_exec(const std::string& host_exe, const std::string& dos_path, const std
             int fl = fcntl(fd, F_GETFD);
             if (fl >= 0) fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
         }
+        s.running_pid.store(getpid());
         execve(host_exe.c_str(), argv.data(), envp.data());
         int err = errno;  // (the parent's errno too: it reads the pipe, not errno)
         ssize_t w = write(pipefd[1], &err, sizeof err);
@@ -121,16 +128,14 @@ int dos_exec(const std::string& host_exe, const std::string& dos_path, const std
     ssize_t got;
     do got = read(pipefd[0], &err, sizeof err); while (got < 0 && errno == EINTR);
     close(pipefd[0]);
-    Session& s = machine().session;
-    int32_t before = s.running_pid.load();
-    if (got <= 0) {
-        s.program_starts++;
-        s.running_pid = pid;
-    }
+    if (got <= 0) s.program_starts++;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     dir_watch_child_done();
-    if (got > 0) return -1;  // exec failed
+    if (got > 0) {  // exec failed
+        s.running_pid = before;
+        return -1;
+    }
     s.running_pid = before;
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
     if (ended_by_signal && WIFSIGNALED(status)) *ended_by_signal = WTERMSIG(status);

@@ -16,11 +16,8 @@
 #include <vector>
 
 namespace pc98 {
-namespace {
 
-// The launcher's children now: the session's processes that are left
-// (orphans of its processes are reparented to it, the reaper).
-std::vector<pid_t> children() {
+std::vector<pid_t> guard_children() {
     std::vector<pid_t> out;
     pid_t self = getpid();
     DIR* d = opendir("/proc");
@@ -47,6 +44,8 @@ std::vector<pid_t> children() {
     return out;
 }
 
+namespace {
+
 // Reaps the children that ended; false when the launcher has no child left
 // at all (then there is nothing to look for).
 bool reap() {
@@ -57,17 +56,17 @@ bool reap() {
 
 void end_processes() {
     if (!reap()) return;
-    std::vector<pid_t> left = children();
+    std::vector<pid_t> left = guard_children();
     if (left.empty()) return;
     for (pid_t p : left) kill(p, SIGTERM);
     for (int i = 0; i < 50; i++) {  // up to half a second to end by themselves
         reap();
-        if (children().empty()) return;
+        if (guard_children().empty()) return;
         usleep(10000);
     }
     // Whatever they started in the meantime comes to the reaper too.
     for (int round = 0; round < 10; round++) {
-        left = children();
+        left = guard_children();
         if (left.empty()) break;
         for (pid_t p : left) kill(p, SIGKILL);
         usleep(10000);

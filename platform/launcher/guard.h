@@ -5,6 +5,7 @@
 #include <string>
 #include <termios.h>
 #include <utility>
+#include <sys/types.h>
 #include <vector>
 
 namespace pc98 {
@@ -29,6 +30,10 @@ void guard_begin(SessionGuard& g);
 // Ends what the session left running (SIGTERM, then SIGKILL), gives the
 // terminal its settings back, drops the lock.
 void guard_end(SessionGuard& g);
+
+// The launcher's children now: what of the session's processes is left
+// (orphans of its processes are reparented to it, the reaper).
+std::vector<pid_t> guard_children();
 
 // The host directory that drive C: will be: --drive C=DIR, else the current
 // directory.

@@ -61,6 +61,7 @@ struct Child {
     pid_t pid = -1;
     bool exited = false;
     int exit_code = 0;
+    int end_signal = 0;           // the signal that ended it (0: it exited)
     bool own_group = false;       // its own process group (killed as a whole)
     int pidfd = -1;               // readable when it has ended (wait_end's)
     // Reaps the child when it has ended (without waiting); true once ended.

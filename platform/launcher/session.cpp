@@ -156,6 +156,7 @@ bool Child::poll() {
     if (r == pid) {
         exited = true;
         exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+        end_signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
         if (pidfd >= 0) close(pidfd), pidfd = -1;
     }
     return exited;
@@ -245,11 +246,50 @@ void Child::stop() {
         while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
         exited = true;
         exit_code = 128 + SIGKILL;
+        end_signal = SIGKILL;
         if (pidfd >= 0) close(pidfd), pidfd = -1;
     }
     wait_session_processes(t0, STOP_GRACE_MS);
     if (own_group) kill(-pid, SIGKILL);  // whatever of the group is left
 }
+
+namespace {
+
+// The session ends: the interpreter is stopped (Child::stop) if it still
+// runs. One that a signal has ended already (the terminal's hang-up reaches
+// it as well as the launcher, and may come first) leaves programs that are
+// ending too and may be busy finishing (ELIS writing back an edit): they
+// get the SIGTERM now, which they may not have had, and the same grace as
+// after Child::stop, where guard_end would give them half a second. An
+// interpreter that exited leaves the session's end as it was, and a
+// session with nothing left waits for nothing.
+void session_stop(Child& child) {
+    if (!child.poll()) {
+        child.stop();
+        return;
+    }
+    if (!child.end_signal) return;
+    struct timespec t0;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    pid_t r;
+    while ((r = waitpid(-1, nullptr, WNOHANG)) > 0) {}
+    if (r < 0 && errno == ECHILD) return;
+    if (child.own_group) kill(-child.pid, SIGTERM), kill(-child.pid, SIGCONT);
+    for (pid_t p : guard_children()) kill(p, SIGTERM), kill(p, SIGCONT);
+    wait_session_processes(t0, STOP_GRACE_MS);
+    if (child.own_group) kill(-child.pid, SIGKILL);
+}
+
+// The front end has ended: a program's hand-over of the terminal is answered
+// by nobody now, and goes on at once (one that waits already is woken).
+void frontend_gone() {
+    if (!machine_ready()) return;
+    Session& s = machine().session;
+    s.frontend_gone.store(1);
+    word_wake(&s.handoff_ack);
+}
+
+}  // namespace
 
 bool front_choose(const Options& o, Front& f) {
     f = Front();
@@ -449,7 +489,7 @@ int session_wait(const Options& o, const Front& f, Child& child) {
     // A session ended by a signal ends with 128 + its number.
     if (!o.script.empty()) {
         int rc = script_run(o.script, child, o.timeout_s);
-        child.stop();
+        session_stop(child);
         return g_signal ? 128 + g_signal : rc;
     }
     if (f.on) {
@@ -461,8 +501,9 @@ int session_wait(const Options& o, const Front& f, Child& child) {
         // one of those things.
         fo.stop_fd = (int)syscall(SYS_pidfd_open, child.pid, 0);
         int fr = g_signal ? 1 : frontend_run(f.kind, fo, [&] { return child.poll() || g_signal; });
+        frontend_gone();
         if (fo.stop_fd >= 0) close(fo.stop_fd);
-        if (!child.exited) child.stop();  // the user closed the front end
+        session_stop(child);  // the user closed the front end, or the terminal's hang-up
         int sig = g_signal ? (int)g_signal : frontend_stop_signal(f.kind);
         if (fr == 1 && sig) return 128 + sig;
         return fr == 1 && child.exit_code == 128 + SIGTERM ? 0 : child.exit_code;
@@ -470,10 +511,8 @@ int session_wait(const Options& o, const Front& f, Child& child) {
     // Headless: standard input is the keyboard, typed as programs ask for
     // keys, until the child ends, a signal comes or --timeout runs out.
     int rc = stdin_keys_session(child, o.timeout_given ? o.timeout_s : -1);
-    if (rc < 0 || g_signal) {
-        child.stop();
-        return 128 + g_signal;
-    }
+    session_stop(child);
+    if (rc < 0 || g_signal) return 128 + g_signal;
     return rc;
 }
 

@@ -221,6 +221,9 @@ struct Session {
     // takes the terminal back and acknowledges the same way.
     std::atomic<uint32_t> handoff{0};
     std::atomic<uint32_t> handoff_ack{0};
+    // Set (and handoff_ack woken) by the launcher once the front end has
+    // ended: nobody answers a hand-over any more, so a program goes on at once.
+    std::atomic<uint32_t> frontend_gone{0};
     // Output on demand: a program that waits for input (machine_idle) after
     // changing the picture has finished a frame; it notes the frame shown
     // and bumps `display_seq`, the word the front end sleeps on (also
