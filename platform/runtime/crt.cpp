@@ -235,12 +235,12 @@ size_t plain_run(crt::FILE* f, size_t max, bool stop_at_lf) {
         const void* lf = stop_at_lf ? memchr(p, '\n', n) : nullptr;
         return lf ? (size_t)((const uint8_t*)lf - p) + 1 : n;
     }
-    for (size_t k = 0; k < n; k++) {
-        uint8_t b = p[k];
-        if (b == '\n' && stop_at_lf) return k + 1;
-        if (b == '\r' || b == 0x1A) return k;
-    }
-    return n;
+    const void* cr = memchr(p, '\r', n);
+    if (cr) n = (size_t)((const uint8_t*)cr - p);
+    const void* eof = memchr(p, 0x1A, n);
+    if (eof) n = (size_t)((const uint8_t*)eof - p);
+    const void* lf = stop_at_lf ? memchr(p, '\n', n) : nullptr;
+    return lf ? (size_t)((const uint8_t*)lf - p) + 1 : n;
 }
 
 // Reads up to n bytes (stopping after a LF when stop_at_lf) into d: runs of
