@@ -247,6 +247,27 @@ TEST_F(TfileTest, RewriteOfANewFileHasNoBackup) {
     EXPECT_FALSE(exists("NEW.BAK"));
 }
 
+// A rewrite of a file that was not there when it began: a file of that name
+// made meanwhile (by another program) becomes the backup; a rename that
+// fails is a failed commit that leaves no target.
+TEST_F(TfileTest, ARewriteOfANewFileMeetsAFileMadeMeanwhile) {
+    ASSERT_EQ(tfile_open("C:\\NEW.DAT", 2, 1), 0);
+    tfile_write("mine", 1);
+    write_file("NEW.DAT", "theirs\r\n");
+    EXPECT_EQ(tfile_close(0, 1), 0);
+    EXPECT_EQ(read_file("NEW.DAT"), "mine\r\n");
+    EXPECT_EQ(read_file("NEW.BAK"), "theirs\r\n");
+    EXPECT_FALSE(exists("NEW.$$$"));
+
+    ASSERT_EQ(tfile_open("C:\\OTHER.DAT", 2, 1), 0);
+    tfile_write("text", 1);
+    pc98::dos_fault_set(pc98::DosOp::Rename, "OTHER.$$$", EIO);
+    EXPECT_EQ(tfile_close(0, 1), -1);
+    pc98::dos_fault_clear();
+    EXPECT_FALSE(exists("OTHER.DAT"));
+    EXPECT_FALSE(exists("OTHER.BAK"));
+}
+
 TEST_F(TfileTest, DiscardLeavesTheTargetAndRemovesTheTemporary) {
     write_file("MENU.BAT", "keep\r\n");
     ASSERT_EQ(tfile_open("C:\\MENU.BAT", 2, 1), 0);

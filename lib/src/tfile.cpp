@@ -203,6 +203,10 @@ int tfile_close(int how, int slot) {
         int d = crt::remove(tmp);
         return lost ? -1 : d;
     }
+    // A target that was not there when the rewrite began is most likely not
+    // there now: the temporary file takes its name at once (a rename to a
+    // name that is there is refused and changes nothing; then as below).
+    if (!s.held && crt::rename(tmp, s.name) == 0) return 0;
     char bak[160];
     sibling_name(bak, sizeof bak, s.name, "bak");
     // The old backup makes way only for the target itself: when the target
