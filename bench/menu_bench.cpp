@@ -339,6 +339,35 @@ void BM_tty_first_screen(benchmark::State& st) {
 }
 BENCHMARK(BM_tty_first_screen)->Arg(BLOCKS_SEXTANT)->Arg(BLOCKS_QUADRANT)->Unit(benchmark::kMillisecond);
 
+// The same screen composed whole by a front end that has composed before
+// (its buffers made, as the terminal's first look at the start leaves it).
+void BM_tty_first_screen_warm(benchmark::State& st) {
+    Session s;
+    if (!s.up()) { st.SkipWithError(s.error.c_str()); return; }
+    uint32_t p = machine().input.empty_polls.load();
+    pid_t pid = s.spawn(s.drive.root + "/MENU/PELMO.EXE", "C:\\MENU\\PELMO.EXE", "");
+    if (!wait_poll(p, pid, 10)) { st.SkipWithError("PELMO did not settle"); return; }
+    kill(pid, SIGSTOP);
+    TermCaps caps;
+    caps.colours = 256;
+    caps.codeset = "UTF-8";
+    TtyPicture pic(caps, 0, (int)st.range(0));
+    pic.layout(80, 25, 25);
+    std::vector<TCell> warm;
+    pic.compose(machine(), clock_now_us(), warm);
+    for (auto _ : st) {
+        std::vector<TCell> cells;  // (no cells yet: all composed)
+        pic.compose(machine(), clock_now_us(), cells);
+        ScreenWriter w(256);
+        std::string out;
+        w.write(cells, 80, 25, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    kill(pid, SIGCONT);
+    if (!quit_menu(pid)) kill(pid, SIGKILL);
+}
+BENCHMARK(BM_tty_first_screen_warm)->Arg(BLOCKS_SEXTANT)->Unit(benchmark::kMillisecond);
+
 // For comparison: the cost of any DOS program of the machine, start to end
 // (MOVBAT.EXE does nothing): exec, attach to the machine file, the DOS
 // process start, the exit.
