@@ -1,8 +1,9 @@
 // File handles: the program's handle table over host files and the DOS
 // devices (CON, NUL, the printer and those with nothing attached), with DOS's rules for access, read-only files and a full disk.
 // A file read again and again by its name (a batch file, one line at a
-// time) costs the host little: the last file read keeps its descriptor,
-// and a seek is made on the host only when something needs the host offset.
+// time; a program's own files at its start) costs the host little: the last
+// few files read keep their descriptors, and a seek is made on the host only
+// when something needs the host offset.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
