@@ -56,9 +56,12 @@ struct FilesDrive {
     bool ok = false;
 
     FilesDrive() {
-        char tmpl[] = "/tmp/pc98-files-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        root = tmpl;
+        const char* t = getenv("TMPDIR");
+        std::string base = std::string(t && *t == '/' ? t : "/tmp") + "/pc98-files-bench-XXXXXX";
+        std::vector<char> tmpl(base.begin(), base.end());
+        tmpl.push_back(0);
+        if (!mkdtemp(tmpl.data())) return;
+        root = tmpl.data();
         if (mkdir((root + "/MENU").c_str(), 0755) != 0 || mkdir((root + "/TMP").c_str(), 0755) != 0) return;
         std::string menu, fkeys;
         char buf[64];
