@@ -88,4 +88,10 @@ TEST_F(Glyphs, TitleFacesAloneCoverTheirBytes) {
             for (int xb = 0; xb < 8; xb++)
                 ASSERT_EQ(cov[y * 80 + xb], y >= 16 && y < 32 ? want[xb] : 0) << "row " << y << " byte " << xb;
     }
+    // the shadow alone over the faces: its rows 18-33 counted, 16-17 not
+    gtext_put("\x8e\x9e\x8c\x76", 14, 18, lib.c_shadow + 16);
+    const uint8_t want[8] = {0, 1, 1, 2, 1, 1, 0, 0};
+    for (int y = 14; y < 36; y++)
+        for (int xb = 0; xb < 8; xb++)
+            ASSERT_EQ(cov[y * 80 + xb], y >= 18 && y < 34 ? want[xb] : 0) << "row " << y << " byte " << xb;
 }
