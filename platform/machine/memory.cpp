@@ -85,6 +85,23 @@ inline void plane_write(Machine& m, int plane, uint32_t off, uint8_t v) {
     rmw_byte(vd, pg, planes, off, v);
 }
 
+// A run of bytes of one plane written in read-modify-write mode, sixteen
+// bytes at a time (the source is never the plane itself).
+void rmw_run(uint8_t* __restrict d, const uint8_t* __restrict s, uint8_t tile, size_t n) {
+    typedef uint8_t v16 __attribute__((vector_size(16)));
+    v16 t;
+    for (int k = 0; k < 16; k++) t[k] = tile;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        v16 a, b;
+        memcpy(&a, d + i, 16);
+        memcpy(&b, s + i, 16);
+        a = (a & ~b) | (t & b);
+        memcpy(d + i, &a, 16);
+    }
+    for (; i < n; i++) d[i] = (uint8_t)((d[i] & ~s[i]) | (tile & s[i]));
+}
+
 // A run of bytes written to one plane: what plane_write does byte by byte,
 // with the charger's mode looked at once (fills write whole rows this way).
 void plane_write_run(Machine& m, int plane, uint32_t off, const uint8_t* s, size_t n) {
@@ -125,16 +142,7 @@ void plane_write_run(Machine& m, int plane, uint32_t off, const uint8_t* s, size
                 memset(d, tile, n);
                 continue;
             }
-            uint64_t t8 = tile * 0x0101010101010101ull;
-            size_t i = 0;
-            for (; i + 8 <= n; i += 8) {              // eight bytes at a time
-                uint64_t a, b;
-                memcpy(&a, d + i, 8);
-                memcpy(&b, s + i, 8);
-                a = (a & ~b) | (t8 & b);
-                memcpy(d + i, &a, 8);
-            }
-            for (; i < n; i++) d[i] = (uint8_t)((d[i] & ~s[i]) | (tile & s[i]));
+            rmw_run(d, s, tile, n);
         }
         return;
     }
