@@ -179,6 +179,23 @@ TEST_F(DosUtilTest, DosVersionAndCurrentDrive) {
     EXPECT_EQ(drive_current(), 2);
 }
 
+// The version DOS itself says (INT 21h AH=30h, what VER prints) is that of
+// the machine's DOS extension value: 5.00 for the DOS 5 kinds, 3.30 for 3.3.
+TEST_F(DosUtilTest, DosSaysTheVersionOfItsKind) {
+    struct { uint16_t kind; uint8_t major, minor; } cases[] = {
+        {0x104, 5, 0}, {0x102, 5, 0}, {0x101, 5, 0}, {4, 3, 30}, {3, 3, 30},
+    };
+    for (auto c : cases) {
+        cfg.dos_version = c.kind;
+        restart();
+        Regs r;
+        r.ax = 0x3000;
+        int86(0x21, r);
+        EXPECT_EQ(r.al, c.major) << std::hex << c.kind;
+        EXPECT_EQ(r.ah, c.minor) << std::hex << c.kind;
+    }
+}
+
 TEST_F(DosUtilTest, CpuTypeTellsEveryKindApart) {
     for (uint8_t cpu : {0x86, 0x18, 0x28, 0x30, 0x33, 0x38, 0x48}) {
         cfg.cpu = cpu;

@@ -5,6 +5,10 @@
 
 #include <vector>
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include "bios/keyboard.h"
 #include "machine/machine.h"
 #include "platform/hw.h"
@@ -199,6 +203,38 @@ TEST_F(Bios, KeyPollsFinishFramesTheIdleCallDoesNot) {
     m.video.frame++;
     EXPECT_EQ(int18(0x0100).bh, 0);  // a look at the buffer
     EXPECT_EQ(m.session.present_frame.load(), m.video.frame) << "the look";
+}
+
+// A front end asleep in its own loop is signalled by a finished frame (one
+// step, where the futex needs a thread between); awake, or gone, it is not.
+TEST_F(Bios, AFinishedFrameSignalsAFrontEndThatSleeps) {
+    Machine& m = machine();
+    sigset_t urg, old;
+    sigemptyset(&urg);
+    sigaddset(&urg, SIGURG);
+    pthread_sigmask(SIG_BLOCK, &urg, &old);
+    auto signalled = [&] {
+        sigset_t pending;
+        sigpending(&pending);
+        bool got = sigismember(&pending, SIGURG);
+        struct timespec none = {0, 0};
+        if (got) sigtimedwait(&urg, nullptr, &none);
+        return got;
+    };
+    struct Case { int32_t pid; uint32_t asleep; bool signalled; } cases[] = {
+        {getpid(), 1, true}, {getpid(), 0, false}, {0, 1, false},
+    };
+    for (const Case& c : cases) {
+        m.session.front_pid = c.pid;
+        m.session.front_asleep = c.asleep;
+        m.video.text[0] ^= 1;
+        m.video.frame++;
+        EXPECT_EQ(poll(), 0);
+        EXPECT_EQ(signalled(), c.signalled) << "pid " << c.pid << " asleep " << c.asleep;
+    }
+    m.session.front_pid = 0;
+    m.session.front_asleep = 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 // ---- CRT and graphics calls ---------------------------------------------------------------

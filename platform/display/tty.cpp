@@ -74,6 +74,7 @@ public:
         DisplayWaker waker;
         int stop_fd = opt_.stop_fd;
         int64_t next_stop_check = 0;
+        m.session.front_pid.store(getpid());
         enter();
         // A first look while the interpreter and the menu start: the first
         // compose's own costs (its buffers, the machine's pages in this
@@ -108,13 +109,19 @@ public:
             if (hold_until_) until = std::min(until, hold_until_);
             if (!pending_.empty()) until = std::min(until, now + 5000);  // the BIOS buffer was full
             if (!shot_path.empty()) until = std::min(until, next_shot_check);
-            int timeout_ms = until <= now ? 0 : (int)((until - now + 999) / 1000);  // rounded up: no spinning
+            int64_t timeout_us = until <= now ? 0 : (until - now + 999) / 1000 * 1000;  // whole ms: no spinning
             struct pollfd pfd[3] = {{waker.fd(), POLLIN, 0}, {stop_fd, POLLIN, 0}, {term_.in_fd(), POLLIN, 0}};
             int nfds = term_.active() ? 3 : 2;
-            int r = poll(pfd, (nfds_t)nfds, timeout_ms);
+            // Asleep from here: a frame finished after the look below
+            // signals (the signal waits for the sleep and ends it).
+            m.session.front_asleep.store(1);
+            if (news(m)) timeout_us = 0;
+            struct timespec ts = {(time_t)(timeout_us / 1000000), (long)(timeout_us % 1000000) * 1000};
+            int r = ppoll(pfd, (nfds_t)nfds, &ts, TermSignals::sleep_mask());
+            m.session.front_asleep.store(0);
+            bool woken = TermSignals::take_woken() || news(m);
             if (r > 0 && pfd[1].revents) stop_fd = -1;  // told once: should_stop() takes it from there
-            if (r < 0 && errno == EINTR) next_tick = 0;  // a signal (SIGWINCH: the size) is seen at once
-            bool woken = false;
+            if (r < 0 && errno == EINTR && !woken) next_tick = 0;  // a signal (SIGWINCH: the size) is seen at once
             if (r > 0 && (pfd[0].revents & POLLIN)) {
                 waker.drain();
                 woken = true;
@@ -173,6 +180,7 @@ public:
                 if (unshown_) next_tick = std::min(next_tick, unshown_at_);
             }
         }
+        m.session.front_pid.store(0);
         if (term_.active()) leave();
         // Japanese the terminal could not show: say why, once the screen is
         // the user's again.
@@ -201,6 +209,12 @@ private:
             if (!drawing_since_) drawing_since_ = now;
         }
         return drawing_since_ && now - drawn_at_ < DRAWING_LOOK_US && now - drawing_since_ < DRAWING_MAX_US;
+    }
+
+    // What the display's wake-up tells of: a finished frame not yet taken,
+    // a hand-over of the terminal.
+    bool news(const Machine& m) const {
+        return m.session.present_frame.load() != presented_ || m.session.handoff.load() != m.session.handoff_ack.load();
     }
 
     // A frame the program finished that was not shown, because it drew on

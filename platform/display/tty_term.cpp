@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -32,6 +33,8 @@ volatile sig_atomic_t g_stop_signal = 0;
 volatile sig_atomic_t g_winch = 0;
 volatile sig_atomic_t g_handed_over = 0;  // a host program has the terminal
 volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_woken = 0;
+sigset_t g_sleep_mask;  // the thread's mask with the wake-up let through
 // For the fatal-signal handler: what it must undo.
 volatile sig_atomic_t g_active = 0;  // raw mode and alternate screen on
 int g_fd = -1;
@@ -66,6 +69,7 @@ void on_stop_signal(int sig) {
 }
 void on_winch(int) { g_winch = 1; }
 void on_cont(int) { g_continued = 1; }
+void on_woken(int) { g_woken = 1; }
 void on_fatal_signal(int sig) {
     restore_terminal_now();
     signal(sig, SIG_DFL);
@@ -141,7 +145,8 @@ TermCaps TermCaps::probe(int fd) {
 // ---- signals ------------------------------------------------------------------------
 
 struct TermSignals::Saved {
-    struct sigaction stop[4], fatal[5], winch, cont;
+    struct sigaction stop[4], fatal[5], winch, cont, woken;
+    sigset_t mask;
 };
 
 TermSignals::TermSignals() : saved_(new Saved) {
@@ -162,6 +167,15 @@ TermSignals::TermSignals() : saved_(new Saved) {
     sigaction(SIGWINCH, &sa, &saved_->winch);
     sa.sa_handler = on_cont;
     sigaction(SIGCONT, &sa, &saved_->cont);
+    g_woken = 0;
+    sa.sa_handler = on_woken;
+    sigaction(SIGURG, &sa, &saved_->woken);
+    sigset_t urg;
+    sigemptyset(&urg);
+    sigaddset(&urg, SIGURG);
+    pthread_sigmask(SIG_BLOCK, &urg, &saved_->mask);
+    g_sleep_mask = saved_->mask;
+    sigdelset(&g_sleep_mask, SIGURG);
 }
 
 TermSignals::~TermSignals() {
@@ -169,6 +183,8 @@ TermSignals::~TermSignals() {
     for (int i = 0; i < 5; i++) sigaction(FATAL_SIGNALS[i], &saved_->fatal[i], nullptr);
     sigaction(SIGWINCH, &saved_->winch, nullptr);
     sigaction(SIGCONT, &saved_->cont, nullptr);
+    pthread_sigmask(SIG_SETMASK, &saved_->mask, nullptr);
+    sigaction(SIGURG, &saved_->woken, nullptr);
     delete saved_;
 }
 
@@ -184,6 +200,12 @@ bool TermSignals::take_continued() {
     return true;
 }
 void TermSignals::set_handed_over(bool on) { g_handed_over = on; }
+bool TermSignals::take_woken() {
+    if (!g_woken) return false;
+    g_woken = 0;
+    return true;
+}
+const sigset_t* TermSignals::sleep_mask() { return &g_sleep_mask; }
 
 // ---- modes ---------------------------------------------------------------------------
 

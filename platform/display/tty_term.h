@@ -2,6 +2,7 @@
 // environment and the locale), its modes (raw input, the alternate screen,
 // mouse reports), its size, and the signals that concern it.
 #pragma once
+#include <signal.h>
 #include <termios.h>
 
 #include <string>
@@ -39,6 +40,11 @@ struct TermSignals {
     static bool take_continued();
     // While a host program has the terminal, its ^C and ^\ are the program's.
     static void set_handed_over(bool on);
+    // The display's wake-up: a program that finished a frame signals the
+    // front end (SIGURG) while its loop sleeps. The signal is held back
+    // outside the sleep, so one that comes before it ends the sleep at once.
+    static bool take_woken();
+    static const sigset_t* sleep_mask();
 
 private:
     struct Saved;

@@ -534,7 +534,15 @@ void int_21h(Regs& r) {
     case 0x2D: set_time(r); break;
     case 0x2E: machine().dos.verify = r.al ? 1 : 0; break;
     case 0x2F: r.es = dta_seg(); r.bx = dta_off(); break;
-    case 0x30: r.al = 3; r.ah = 30; r.bh = 0; r.bl = 0; r.cx = 0; break;
+    case 0x30: {
+        // The version of the DOS the machine has (its extension's value
+        // 1xxh is a DOS 5 kind, else 3.3), as VER and programs ask it.
+        bool five = (machine().cfg.dos_version & 0xFF00) == 0x100;
+        r.al = five ? 5 : 3;
+        r.ah = five ? 0 : 30;
+        r.bh = 0, r.bl = 0, r.cx = 0;
+        break;
+    }
     case 0x33:
         switch (r.al) {
         case 0: r.dl = machine().dos.break_check; break;

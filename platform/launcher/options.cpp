@@ -151,8 +151,9 @@ void options_help() {
         "\n"
         "Exit codes: the command line's; with a script 0 (every step held), 2 (bad\n"
         "option or script line), 3 (failed expectation), 4 (a wait timed out);\n"
-        "128 + the signal when a signal ended the session; 2 when drive C: is in use\n"
-        "by another session.\n",
+        "headless without a script 4 (past --timeout), 5 (a program waited for a key\n"
+        "after standard input had ended); 128 + the signal when a signal ended the\n"
+        "session; 2 when drive C: is in use by another session.\n",
         stdout);
 }
 

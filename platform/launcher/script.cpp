@@ -17,6 +17,7 @@
 #include "display/display.h"
 #include "display/frontend.h"
 #include "launcher/launcher.h"
+#include "launcher/stdin_keys.h"
 
 namespace pc98 {
 namespace {
@@ -35,7 +36,6 @@ struct Step {
     std::string text;               // files, expected text
 };
 
-constexpr int KEY_BUFFER_SIZE = 16;   // the BIOS key buffer's entries
 constexpr int IDLE_POLLS = 3;         // empty polls that make a program idle
 
 double host_seconds() {
@@ -124,31 +124,17 @@ bool parse_step(const std::string& raw, Step& s, std::string& err) {
         t = unquote(t);
         if (t.empty()) { err = "type needs a text"; return false; }
         // UTF-8: ASCII and half-width katakana are keys; a full-width
-        // character goes in as an input method hands it over, its two
-        // Shift-JIS bytes (kept here with the scan code they come with).
+        // character goes in as an input method hands it over.
         for (size_t i = 0; i < t.size();) {
-            unsigned char c = (unsigned char)t[i];
-            size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-            if (i + len > t.size()) len = 1;
-            std::string one = t.substr(i, len);
-            i += len;
-            uint16_t k;
-            uint8_t s1, s2;
-            uint32_t kana = len == 3 ? (uint32_t)(c & 0x0F) << 12 | (uint32_t)(one[1] & 0x3F) << 6 | (one[2] & 0x3F) : 0;
-            if (len == 1 && kbd_code_for_char(c, &k)) {
-                s.keys.push_back(k);
-            } else if (kana >= 0xFF61 && kana <= 0xFF9F && kbd_code_for_char((uint8_t)(kana - 0xFF61 + 0xA1), &k)) {
-                s.keys.push_back(k);
-            } else if (len > 1 && text_utf8_sjis(one, s1, s2)) {
-                s.keys.push_back((uint16_t)(SCAN_XFER << 8 | s1));
-                s.keys.push_back((uint16_t)(SCAN_XFER << 8 | s2));
-            } else {
+            std::string why;
+            size_t used = text_char_keys(t.data() + i, t.size() - i, s.keys, why);
+            if (used == 0) {  // a character cut off at the end
                 char b[80];
-                if (len == 1) snprintf(b, sizeof b, "type: no key gives the character 0x%02X", c);
-                else snprintf(b, sizeof b, "type: the character %s has no Shift-JIS form", one.c_str());
-                err = b;
-                return false;
+                snprintf(b, sizeof b, "no key gives the character 0x%02X", (unsigned char)t[i]);
+                why = b;
             }
+            if (!why.empty()) { err = "type: " + why; return false; }
+            i += used;
         }
         return true;
     }
@@ -266,21 +252,15 @@ struct Engine {
     // Keys go in one at a time, waiting while the key buffer is full, as a
     // typist would have to.
     int press(const Step& s) {
-        for (size_t i = 0; i < s.keys.size(); i++) {
-            uint16_t k = s.keys[i];
-            // the two bytes of a full-width character go in together
-            bool text = (k >> 8) == SCAN_XFER && (k & 0xFF);
+        for (size_t i = 0; i < s.keys.size();) {
             start_wait();
-            while (kbd_buffer_count() >= KEY_BUFFER_SIZE - (text ? 2 : 1)) {
+            while (!key_room(s.keys, i)) {
                 if (child.poll() || timed_out()) return timeout(s, "room in the key buffer");
                 usleep(1000);
             }
-            if (text && i + 1 < s.keys.size()) {
-                kbd_text((uint8_t)k, (uint8_t)s.keys[++i]);
-                continue;
-            }
-            kbd_press(k);
-            kbd_release((uint8_t)(k >> 8));
+            size_t used = key_type(s.keys, i);
+            if (!used) usleep(1000);  // taken meanwhile: again
+            i += used;
         }
         return 0;
     }

@@ -26,6 +26,7 @@
 #include "dos/dos.h"
 #include "launcher/launcher.h"
 #include "launcher/layout.h"
+#include "launcher/stdin_keys.h"
 
 namespace pc98 {
 namespace {
@@ -186,19 +187,67 @@ bool Child::wait_end(int timeout_ms) {
     return poll();
 }
 
+// After the SIGTERM the session's programs that are still there are busy
+// finishing: ELIS waits for its editor to end and writes back what it saved
+// (ELIS gives the editor 2 s), an editor keeps what it holds. They get this
+// long from the SIGTERM before the SIGKILL; a session whose programs end at
+// once waits for nothing.
+constexpr int STOP_GRACE_MS = 5000;
+
+namespace {
+
+int ms_since(const struct timespec& t0) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (int)((t.tv_sec - t0.tv_sec) * 1000 + (t.tv_nsec - t0.tv_nsec) / 1000000);
+}
+
+// The front end has ended: a program giving the terminal back (or asking
+// for it) is answered at once, as the front end would, instead of waiting
+// for an answer that no longer comes.
+void answer_handoff() {
+    if (!machine_ready()) return;
+    Session& s = machine().session;
+    uint32_t h = s.handoff.load();
+    if (h == s.handoff_ack.load()) return;
+    s.handoff_ack.store(h);
+    word_wake(&s.handoff_ack);
+}
+
+// Waits until the launcher has no child left (it is the reaper of the
+// session's processes: an orphan of one of them is its child), reaping those
+// that end, until deadline_ms after t0. True when none is left.
+bool wait_session_processes(const struct timespec& t0, int deadline_ms) {
+    for (;;) {
+        pid_t r;
+        while ((r = waitpid(-1, nullptr, WNOHANG)) > 0) {}
+        if (r < 0 && errno == ECHILD) return true;
+        answer_handoff();
+        if (ms_since(t0) >= deadline_ms) return false;
+        usleep(10000);
+    }
+}
+
+}  // namespace
+
 void Child::stop() {
     if (exited || pid <= 0) return;
     pid_t target = own_group ? -pid : pid;
+    struct timespec t0;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
     kill(target, SIGTERM);
-    for (int i = 0; i < 100 && !poll(); i++) usleep(10000);
+    kill(target, SIGCONT);  // a stopped program acts on it only when it runs on
+    // The interpreter itself has nothing to finish.
+    while (!poll() && ms_since(t0) < 1000) usleep(10000);
     if (!exited) {
-        kill(target, SIGKILL);
+        kill(pid, SIGKILL);
         int st;
-        waitpid(pid, &st, 0);
+        while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
         exited = true;
         exit_code = 128 + SIGKILL;
         if (pidfd >= 0) close(pidfd), pidfd = -1;
     }
+    wait_session_processes(t0, STOP_GRACE_MS);
     if (own_group) kill(-pid, SIGKILL);  // whatever of the group is left
 }
 
@@ -418,26 +467,14 @@ int session_wait(const Options& o, const Front& f, Child& child) {
         if (fr == 1 && sig) return 128 + sig;
         return fr == 1 && child.exit_code == 128 + SIGTERM ? 0 : child.exit_code;
     }
-    // Headless: asleep until the child ends, a signal comes or --timeout runs out.
-    struct timespec t0;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    while (!child.poll()) {
-        if (g_signal) { child.stop(); return 128 + g_signal; }
-        int wait_ms = -1;
-        if (o.timeout_given) {
-            struct timespec t;
-            clock_gettime(CLOCK_MONOTONIC, &t);
-            double left = o.timeout_s - ((t.tv_sec - t0.tv_sec) + (t.tv_nsec - t0.tv_nsec) / 1e9);
-            if (left < 0) {
-                fprintf(stderr, "pc98: the session ran past --timeout %g s\n", o.timeout_s);
-                child.stop();
-                return 4;
-            }
-            wait_ms = (int)std::min(left * 1000 + 1, 1e9);
-        }
-        child.wait_end(wait_ms);
+    // Headless: standard input is the keyboard, typed as programs ask for
+    // keys, until the child ends, a signal comes or --timeout runs out.
+    int rc = stdin_keys_session(child, o.timeout_given ? o.timeout_s : -1);
+    if (rc < 0 || g_signal) {
+        child.stop();
+        return 128 + g_signal;
     }
-    return child.exit_code;
+    return rc;
 }
 
 void session_end(SessionFiles& s) {

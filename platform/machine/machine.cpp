@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -400,6 +401,10 @@ void display_wake() {
     Machine& m = machine();
     m.session.display_seq.fetch_add(1);
     word_wake(&m.session.display_seq);
+    if (m.session.front_asleep.load()) {
+        int32_t front = m.session.front_pid.load();
+        if (front > 0) kill(front, SIGURG);  // (ignored by a process that does not catch it)
+    }
 }
 
 void word_wait(std::atomic<uint32_t>* word, uint32_t val, int64_t timeout_us) {

@@ -16,7 +16,7 @@
 namespace pc98 {
 
 constexpr uint32_t MACHINE_MAGIC = 0x4d383950;  // "P98M"
-constexpr uint32_t MACHINE_VERSION = 2;
+constexpr uint32_t MACHINE_VERSION = 3;
 
 // ---- address map -----------------------------------------------------------
 constexpr uint32_t LIN_SHARED_LOW = 0x00400;   // BIOS and DOS work areas (shared)
@@ -227,6 +227,11 @@ struct Session {
     // bumped, by display_wake, when `handoff` changes).
     std::atomic<uint32_t> display_seq{0};
     std::atomic<uint32_t> present_frame{0};
+    // A front end that sleeps in its own loop (the terminal's) says where it
+    // is and when it sleeps: display_wake then signals it (SIGURG) as well,
+    // which reaches it in one step where the futex needs a thread between.
+    std::atomic<int32_t> front_pid{0};
+    std::atomic<uint32_t> front_asleep{0};
     std::atomic<int32_t> running_pid{0};         // program now running
     int32_t last_exit = 0;
     uint32_t program_starts = 0;                 // programs started (for test drivers)

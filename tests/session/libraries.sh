@@ -8,7 +8,12 @@ MODULE=$(dirname "$PC98")/pc98-window.so
 if [ -f "$MODULE" ]; then
     ldd "$MODULE" | grep -q libSDL2 || fail "the window module does not link SDL2"
 fi
-"$PC98" --display none --clock real --drive C="$WORK/c" < /dev/null > /dev/null 2>&1 &
+# (its prompt waits for keys on a pipe that stays open and empty: at the end
+# of its input it would end at once)
+mkfifo "$WORK/keys"
+exec 3<> "$WORK/keys"
+"$PC98" --display none --clock real --drive C="$WORK/c" <&3 > /dev/null 2>&1 &
+exec 3>&-
 pid=$!
 i=0
 while ! grep -Eq '(/memfd:pc98-machine|/machine)( \(deleted\))?$' "/proc/$pid/maps" 2>/dev/null; do
