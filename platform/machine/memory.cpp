@@ -28,9 +28,10 @@ inline int plane_of(uint32_t lin, uint32_t& off) {
 // over a remembered glyph's bytes wipes it. In read-modify-write mode the
 // rows of a glyph whose first byte came (pending 2) leave the tracking
 // alone, and a zero byte changes no pixel and wipes nothing.
-inline bool glyph_touched(const Video& vd, uint8_t cov, uint8_t v, bool rmw) {
+// (The cover count is looked at last: a glyph's own rows need no look at it.)
+inline bool glyph_touched(const Video& vd, int page, uint32_t off, uint8_t v, bool rmw) {
     if (vd.glyph_pending) return !rmw || vd.glyph_pending == 1;
-    return cov && (v || !rmw);
+    return (v || !rmw) && vd.glyph_cover[page][off];
 }
 
 // The charger's planes that a write reaches: those its mode leaves in
@@ -69,7 +70,7 @@ inline void plane_write(Machine& m, int plane, uint32_t off, uint8_t v) {
     int page = vd.page_draw & 1;
     uint8_t mode = vd.charger_mode;
     bool rmw = (mode & 0xC0) == 0xC0;
-    if (glyph_touched(vd, vd.glyph_cover[page][off], v, rmw)) glyph_plane_write(vd, off);
+    if (glyph_touched(vd, page, off, v, rmw)) glyph_plane_write(vd, off);
     auto& pg = vd.planes[page];
     if (!(mode & 0x80)) {
         if (plane == PLANE_INTENSITY && !vd.mode16) return;  // fourth plane needs 16-colour mode
