@@ -37,26 +37,25 @@ void cover_rows(Video& v, int page, int xb, int y0, int y1, int d) {
 void cover(Video& v, int page, const GlyphCell& g, int d) { cover_rows(v, page, g.xb, g.y, g.y + 16, d); }
 
 // A hash of the glyph's bytes (16 rows, 3 bytes a row) in every plane: per
-// pixel row the row's bytes of the four planes as two words, each mixed in
-// by a multiply (a byte at a time took twelve dependent multiplies a row).
+// pixel row, blue and red mixed into one lane and green and intensity into
+// another, each by a multiply (a byte at a time made twelve dependent
+// multiplies of a row).
 uint64_t box_hash(const Video& v, int page, const GlyphCell& g) {
-    uint64_t h = 1469598103934665603ull;
+    uint64_t h0 = 1469598103934665603ull, h1 = 0x243F6A8885A308D3ull;
     int y0 = g.y < 0 ? 0 : g.y, y1 = g.y + 16 > 400 ? 400 : g.y + 16;
     int nb = 80 - g.xb < 3 ? 80 - g.xb : 3;
     for (int y = y0; y < y1; y++) {
-        uint64_t w[2] = {0, 0};
+        uint64_t r[4];
         for (int p = 0; p < 4; p++) {
             const uint8_t* q = &v.planes[page][p][y * 80 + g.xb];
-            uint64_t r = 0;
-            for (int b = 0; b < nb; b++) r |= (uint64_t)q[b] << (8 * b);
-            w[p >> 1] |= r << (24 * (p & 1));
+            r[p] = nb == 3 ? (uint64_t)(q[0] | q[1] << 8 | q[2] << 16) : nb == 2 ? (uint64_t)(q[0] | q[1] << 8) : q[0];
         }
-        h = (h ^ w[0]) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-        h = (h ^ w[1] ^ (uint64_t)(y - g.y) << 56) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
+        h0 = (h0 ^ (r[0] | r[1] << 24 | (uint64_t)(y - g.y) << 56)) * 0x9E3779B97F4A7C15ull;
+        h1 = (h1 ^ (r[2] | r[3] << 24)) * 0xC2B2AE3D27D4EB4Full;
+        h0 ^= h0 >> 31;
+        h1 ^= h1 >> 29;
     }
-    return h;
+    return h0 ^ (h1 * 0x165667B19E3779F9ull);
 }
 
 // covered: other writes are about to change its bytes (kept aside), else
