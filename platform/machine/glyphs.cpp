@@ -38,8 +38,7 @@ void cover(Video& v, int page, const GlyphCell& g, int d) { cover_rows(v, page, 
 
 // A hash of the glyph's bytes (16 rows, 3 bytes a row) in every plane: per
 // pixel row, blue and red mixed into one lane and green and intensity into
-// another, each by a multiply (a byte at a time made twelve dependent
-// multiplies of a row).
+// another, two multiplies a row (not one a byte, a chain of twelve a row).
 uint64_t box_hash(const Video& v, int page, const GlyphCell& g) {
     uint64_t h0 = 1469598103934665603ull, h1 = 0x243F6A8885A308D3ull;
     int y0 = g.y < 0 ? 0 : g.y, y1 = g.y + 16 > 400 ? 400 : g.y + 16;
@@ -58,19 +57,16 @@ uint64_t box_hash(const Video& v, int page, const GlyphCell& g) {
     return h0 ^ (h1 * 0x165667B19E3779F9ull);
 }
 
-// covered: other writes are about to change its bytes (kept aside), else
-// replaced by a new glyph in its cell (gone).
-void forget(Video& v, int page, GlyphCell& g, bool covered) {
+// Other writes are about to change the glyph's bytes: it is kept aside with
+// the hash of its bytes as they are now. (A glyph replaced by a new one in
+// its cell is simply overwritten: see glyph_plane_write.)
+void forget_covered(Video& v, int page, GlyphCell& g) {
     if (!g.j1) return;
     int row = (g.y + 8) / 16, col = g.xb;
     if (row >= 0 && row < ROWS && col < COLS) {
         GlyphGhost& gh = v.glyph_ghosts[page][row][col];
-        if (covered) {
-            gh.cell = g;
-            gh.hash = box_hash(v, page, g);
-        } else {
-            gh.cell.j1 = 0;
-        }
+        gh.cell = g;
+        gh.hash = box_hash(v, page, g);
     }
     cover(v, page, g, -1);
     g.j1 = 0;
@@ -146,7 +142,7 @@ void glyph_plane_write(Video& v, uint32_t off) {
         for (int col = xb - 2; col <= xb; col++) {
             if (col < 0) continue;
             GlyphCell& g = v.glyphs[page][row][col];
-            if (g.j1 && y >= g.y && y < g.y + 16 && xb >= g.xb && xb <= g.xb + 2) forget(v, page, g, true);
+            if (g.j1 && y >= g.y && y < g.y + 16 && xb >= g.xb && xb <= g.xb + 2) forget_covered(v, page, g);
         }
     }
 }
