@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -309,9 +310,11 @@ void BM_pelmo_startup(benchmark::State& st) {
 BENCHMARK(BM_pelmo_startup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // The terminal front end's part of the first screen: PELMO's main screen,
-// as it stands once it has settled, composed afresh as terminal cells
-// (80 x 25, the finest blocks: sextants; and quadrants) and written whole,
-// as the terminal gets it at the start.
+// as it stands once it has settled, composed as terminal cells (80 x 25,
+// the finest blocks: sextants; and quadrants) and written whole, as the
+// terminal gets it at the start: by a new front end (its buffers made on
+// the way), and by one that has composed before (as the terminal's first
+// look at the start leaves it: the second argument 1).
 void BM_tty_first_screen(benchmark::State& st) {
     Session s;
     if (!s.up()) { st.SkipWithError(s.error.c_str()); return; }
@@ -322,11 +325,22 @@ void BM_tty_first_screen(benchmark::State& st) {
     TermCaps caps;
     caps.colours = 256;
     caps.codeset = "UTF-8";
+    const bool warm = st.range(1) != 0;
+    TtyPicture kept(caps, 0, (int)st.range(0));
+    kept.layout(80, 25, 25);
+    if (warm) {
+        std::vector<TCell> first;
+        kept.compose(machine(), clock_now_us(), first);
+    }
     size_t bytes = 0;
     for (auto _ : st) {
-        TtyPicture pic(caps, 0, (int)st.range(0));
-        pic.layout(80, 25, 25);
-        std::vector<TCell> cells;
+        std::unique_ptr<TtyPicture> fresh;
+        if (!warm) {
+            fresh.reset(new TtyPicture(caps, 0, (int)st.range(0)));
+            fresh->layout(80, 25, 25);
+        }
+        TtyPicture& pic = warm ? kept : *fresh;
+        std::vector<TCell> cells;  // (no cells yet: all composed)
         pic.compose(machine(), clock_now_us(), cells);
         ScreenWriter w(256);
         std::string out;
@@ -337,36 +351,11 @@ void BM_tty_first_screen(benchmark::State& st) {
     kill(pid, SIGCONT);
     if (!quit_menu(pid)) kill(pid, SIGKILL);
 }
-BENCHMARK(BM_tty_first_screen)->Arg(BLOCKS_SEXTANT)->Arg(BLOCKS_QUADRANT)->Unit(benchmark::kMillisecond);
-
-// The same screen composed whole by a front end that has composed before
-// (its buffers made, as the terminal's first look at the start leaves it).
-void BM_tty_first_screen_warm(benchmark::State& st) {
-    Session s;
-    if (!s.up()) { st.SkipWithError(s.error.c_str()); return; }
-    uint32_t p = machine().input.empty_polls.load();
-    pid_t pid = s.spawn(s.drive.root + "/MENU/PELMO.EXE", "C:\\MENU\\PELMO.EXE", "");
-    if (!wait_poll(p, pid, 10)) { st.SkipWithError("PELMO did not settle"); return; }
-    kill(pid, SIGSTOP);
-    TermCaps caps;
-    caps.colours = 256;
-    caps.codeset = "UTF-8";
-    TtyPicture pic(caps, 0, (int)st.range(0));
-    pic.layout(80, 25, 25);
-    std::vector<TCell> warm;
-    pic.compose(machine(), clock_now_us(), warm);
-    for (auto _ : st) {
-        std::vector<TCell> cells;  // (no cells yet: all composed)
-        pic.compose(machine(), clock_now_us(), cells);
-        ScreenWriter w(256);
-        std::string out;
-        w.write(cells, 80, 25, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    kill(pid, SIGCONT);
-    if (!quit_menu(pid)) kill(pid, SIGKILL);
-}
-BENCHMARK(BM_tty_first_screen_warm)->Arg(BLOCKS_SEXTANT)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tty_first_screen)
+    ->Args({BLOCKS_SEXTANT, 0})
+    ->Args({BLOCKS_QUADRANT, 0})
+    ->Args({BLOCKS_SEXTANT, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // For comparison: the cost of any DOS program of the machine, start to end
 // (MOVBAT.EXE does nothing): exec, attach to the machine file, the DOS

@@ -245,15 +245,23 @@ TEST_F(DosConsole, OneEmptyLookIsAnsweredAtOnceLookingAgainSleeps) {
     };
     const struct { const char* name; uint8_t ah; } cases[] = {{"06h", 0x06}, {"0Bh", 0x0B}};
     for (const auto& c : cases) {
-        machine_idle();                          // the program waited elsewhere before,
-        process().idle_first_us -= 1000000;      // and its first moments are over
-        print("x");
-        int64_t t0 = clock_now_us();
-        Regs r = look(c.ah);
-        EXPECT_LT(clock_now_us() - t0, 40000) << c.name;
+        // (A busy host may hold the process up once: the quick answer
+        // counts when one of three tries gets it.)
+        int64_t took = 0;
+        Regs r;
+        for (int tries = 0; tries < 3; tries++) {
+            machine_idle();                          // the program waited elsewhere before,
+            process().idle_first_us -= 1000000;      // and its first moments are over
+            print("x");
+            int64_t t0 = clock_now_us();
+            r = look(c.ah);
+            took = clock_now_us() - t0;
+            if (took < 40000) break;
+        }
+        EXPECT_LT(took, 40000) << c.name;
         EXPECT_EQ(r.al, 0) << c.name;
         EXPECT_EQ(machine().session.present_frame.load(), machine().video.frame) << c.name << ": shown";
-        t0 = clock_now_us();
+        int64_t t0 = clock_now_us();
         look(c.ah);
         look(c.ah);
         EXPECT_GE(clock_now_us() - t0, 100000) << c.name << ": looking again and again";

@@ -346,6 +346,17 @@ static void expect_opened(const char* path, int opened, const char* text) {
 
 TEST_F(DosFiles, OpenedAgainByNameReadsWhatTheNameLeadsToNow) {
     const TempDrive& t = d;
+    // Opens, reads and closes n other files (O0.TXT, O1.TXT, ...).
+    auto read_others = [&](int n) {
+        for (int i = 0; i < n; i++) {
+            std::string name = "O" + std::to_string(i) + ".TXT";
+            t.write(name, "o");
+            int h = open_h(name);
+            ASSERT_GE(h, 0);
+            read_h(h, 9);
+            close_h(h);
+        }
+    };
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -371,6 +382,22 @@ TEST_F(DosFiles, OpenedAgainByNameReadsWhatTheNameLeadsToNow) {
         {"another file read in between",
          [&] { t.write("G.TXT", "g"); int h = open_h("G.TXT"); ASSERT_GE(h, 0); read_h(h, 9); close_h(h); },
          0, "first text"},
+        {"a few other files read in between", [&] { read_others(3); }, 0, "first text"},
+        {"many other files read in between", [&] { read_others(20); }, 0, "first text"},
+        {"other files read, then rewritten by a host program", [&] { read_others(3); t.write("F.TXT", "later"); },
+         0, "later"},
+        {"other files read, then another file renamed over it",
+         [&] {
+             read_others(3);
+             t.write("G.TXT", "other");
+             ASSERT_EQ(rename(t.host("G.TXT").c_str(), t.host("F.TXT").c_str()), 0);
+         },
+         0, "other"},
+        {"other files read, then deleted and made again",
+         [&] { read_others(3); ASSERT_EQ(unlink(t.host("F.TXT").c_str()), 0); t.write("F.TXT", "anew"); }, 0, "anew"},
+        {"other files read, then replaced by a directory",
+         [&] { read_others(3); ASSERT_EQ(unlink(t.host("F.TXT").c_str()), 0); t.mkdir("F.TXT"); },
+         -DOSERR_ACCESS_DENIED, ""},
     };
     // Opened once before the change, and many times by a program that said
     // it would open this path again and again (as a batch file is): the DOS
@@ -621,6 +648,81 @@ TEST_F(DosFiles, TextStreamsTranslateLineEnds) {
     for (int c; (c = crt::fgetc(f)) >= 0;) text += (char)c;
     crt::fclose(f);
     EXPECT_EQ(text, "a\rb\nc");
+}
+
+// Reading lines and blocks, in both modes, with the line ends, a lone CR,
+// Ctrl-Z and NUL bytes where they fall: inside the stream's buffer, at its
+// last byte and just after it (the buffer holds 4096 bytes), in lines longer
+// than the caller's buffer.
+TEST_F(DosFiles, StreamsReadLinesAndBlocksAcrossTheBuffer) {
+    const std::string x4094(4094, 'x'), x4095(4095, 'x'), x4096(4096, 'x');
+    struct Case {
+        const char* why;
+        std::string file;
+        const char* mode;
+        int n;                            // fgets's buffer size
+        std::vector<std::string> lines;   // what fgets gives until it gives nothing
+        std::string all;                  // what fread gives, whatever its block size
+    } cases[] = {
+        {"CR LF ends a line", "a\r\nbc\r\n", "r", 64, {"a\n", "bc\n"}, "a\nbc\n"},
+        {"a lone CR is kept", "a\rb\r\n", "r", 64, {"a\rb\n"}, "a\rb\n"},
+        {"a CR that ends the file", "ab\r", "r", 64, {"ab\r"}, "ab\r"},
+        {"a lone LF ends a line too", "a\nb", "r", 64, {"a\n", "b"}, "a\nb"},
+        {"Ctrl-Z ends the text", "a\r\nb\x1a" "c\r\n", "r", 64, {"a\n", "b"}, "a\nb"},
+        {"a CR before Ctrl-Z", "a\r\x1a" "b", "r", 64, {"a\r"}, "a\r"},
+        {"a line longer than the caller's buffer", "abcdefg\r\nh", "r", 4, {"abc", "def", "g\n", "h"},
+         "abcdefg\nh"},
+        {"a line that just fits", "abc\r\n", "r", 5, {"abc\n"}, "abc\n"},
+        {"a one-byte buffer reads nothing", "abc", "r", 1, {}, "abc"},
+        {"CR LF split by the end of the buffer", x4095 + "\r\ny", "r", 8192, {x4095 + "\n", "y"},
+         x4095 + "\ny"},
+        {"CR LF just inside the buffer", x4094 + "\r\ny", "r", 8192, {x4094 + "\n", "y"}, x4094 + "\ny"},
+        {"a lone CR at the end of the buffer", x4095 + "\ry\r\n", "r", 8192, {x4095 + "\ry\n"},
+         x4095 + "\ry\n"},
+        {"Ctrl-Z just after the buffer", x4096 + "\x1a" "y", "r", 8192, {x4096}, x4096},
+        {"a line over two buffers", "a\r\n" + x4096 + "z\r\nb", "r", 8192, {"a\n", x4096 + "z\n", "b"},
+         "a\n" + x4096 + "z\nb"},
+        {"binary mode keeps every byte", std::string("a\r\nb\x1a\0c\rd", 9), "rb", 64,
+         {"a\r\n", std::string("b\x1a", 2)}, std::string("a\r\nb\x1a\0c\rd", 9)},
+        {"a NUL is a byte as any", std::string("a\0b\r\nc\x1a", 7), "r", 64, {"a", "c"}, std::string("a\0b\nc", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        d.write("L.TXT", c.file);
+        crt::FILE* f = crt::fopen("L.TXT", c.mode);
+        ASSERT_NE(f, nullptr);
+        std::vector<char> buf((size_t)c.n);
+        std::vector<std::string> lines;
+        if (c.n > 1)
+            while (crt::fgets(buf.data(), c.n, f)) lines.push_back(buf.data());
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(crt::fgets(buf.data(), c.n, f), c.n > 1 ? nullptr : buf.data());
+        crt::fclose(f);
+        for (size_t block : {1u, 7u, 4096u, 10000u}) {
+            SCOPED_TRACE(block);
+            f = crt::fopen("L.TXT", c.mode);
+            std::string all;
+            std::vector<char> b(block);
+            for (size_t got; (got = crt::fread(b.data(), 1, block, f)) > 0;) all.append(b.data(), got);
+            EXPECT_EQ(all, c.all);
+            EXPECT_TRUE(crt::feof(f));
+            crt::fclose(f);
+        }
+    }
+
+    // Blocks written as they come: every LF of text mode as CR LF, also where
+    // the buffer is written out between the two.
+    crt::FILE* f = crt::fopen("W.TXT", "w");
+    ASSERT_NE(f, nullptr);
+    std::string text = x4095 + "\n" + "y\n\n" + std::string(5000, 'z');
+    EXPECT_EQ(crt::fwrite(text.data(), 1, text.size(), f), text.size());
+    EXPECT_EQ(crt::fputs("\nend\n", f), 0);
+    EXPECT_EQ(crt::fclose(f), 0);
+    EXPECT_EQ(d.read("W.TXT"), x4095 + "\r\ny\r\n\r\n" + std::string(5000, 'z') + "\r\nend\r\n");
+    f = crt::fopen("W.BIN", "wb");
+    EXPECT_EQ(crt::fwrite(text.data(), 1, text.size(), f), text.size());
+    EXPECT_EQ(crt::fclose(f), 0);
+    EXPECT_EQ(d.read("W.BIN"), text);
 }
 
 TEST_F(DosFiles, StreamModesAppendAndUpdate) {

@@ -106,6 +106,8 @@ TEST_F(TextTest, WritingWhatIsThereAlreadyIsNoNewPicture) {
         {"the same text in another colour", [] { text_put(5, 25, 5, 0, "KEY02"); }, true},
         {"a clear of blank cells", [] { text_clear(1, 10, 80, 12); }, false},
         {"a clear over text", [] { text_clear(1, 25, 80, 25); }, true},
+        {"the cells read back", [] { uint16_t c[80], a[80]; text_cells_get(1, 25, 80, c, a); }, false},
+        {"the text read back", [] { char b[81]; text_read(1, 25, 80, b); }, false},
     };
     for (const Case& c : cases) {
         uint32_t before = pc98::machine().video.frame;
@@ -113,6 +115,29 @@ TEST_F(TextTest, WritingWhatIsThereAlreadyIsNoNewPicture) {
         EXPECT_EQ(pc98::machine().video.frame != before, c.new_picture) << c.why;
     }
     EXPECT_EQ(char_word(5, 25), 0x0020) << "the clear did reach the screen";
+}
+
+// Cells read back as words, character and attribute; cells past the end of
+// the plane read as 0.
+TEST_F(TextTest, CellsGetReadsWordsAndZeroPastThePlane) {
+    text_put(79, 1, 6, 0, "ab");
+    text_put(1, 2, 5, 0, KAN);
+    uint16_t c[4], a[4];
+    text_cells_get(79, 1, 4, c, a);
+    const uint16_t chars[4] = {'a', 'b', 0x4114, 0xC114}, attrs[4] = {0x00C1, 0x00C1, 0x00A1, 0x00A1};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(c[i], chars[i]) << i;
+        EXPECT_EQ(a[i], attrs[i]) << i;
+    }
+    // row 52 starts at cell 4080: sixteen cells of the plane, then none
+    const char* row = "0123456789abcdefXYZ";
+    text_put(1, 52, 3, 0, row);
+    uint16_t c2[20], a2[20];
+    text_cells_get(0, 52, 20, c2, a2);
+    for (int i = 0; i < 20; i++) {
+        EXPECT_EQ(c2[i], i < 16 ? row[i] : 0) << i;
+        EXPECT_EQ(a2[i], i < 16 ? 0x0061 : 0) << i;
+    }
 }
 
 TEST_F(TextTest, ClearTakesZeroAsOneAndAnyCornerOrder) {

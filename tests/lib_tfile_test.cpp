@@ -2,6 +2,8 @@
 // writing, appending, and the rewrite with its commit and discard.
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "dos/fault.h"
@@ -85,6 +87,41 @@ TEST_F(TfileTest, ALongLineIsCutToTheBufferAndTheRestDropped) {
     EXPECT_EQ(tfile_read(buf, 1), 0);
     EXPECT_STREQ(buf, "end");
     EXPECT_EQ(tfile_read(buf, 1), 1);
+}
+
+// A NUL byte in a line is stored as any byte (the line reads as cut there),
+// and the line still ends at its LF: wherever the NUL falls, the next read
+// starts at the next line.
+TEST_F(TfileTest, ANulInALineIsStoredAndTheLineEndsAtItsNewline) {
+    const std::string a126(126, 'a'), b10(10, 'b');
+    struct Case {
+        const char* why;
+        std::string file;
+        int size;                       // tfile_read's buffer
+        std::vector<std::string> reads; // the bytes stored by each read, its NUL included
+    } cases[] = {
+        {"inside a line", std::string("ab\0cd\r\nnext\r\n", 13), 64,
+         {std::string("ab\0cd\0", 6), std::string("next\0", 5)}},
+        {"a line of a NUL alone", std::string("\0\r\nx", 5), 64, {std::string("\0\0", 2), std::string("x\0", 2)}},
+        {"at the end of a file without a newline", std::string("ab\0cd", 5), 64, {std::string("ab\0cd\0", 6)}},
+        {"far into a long line", a126 + std::string("\0", 1) + b10 + "\r\nz\r\n", 1024,
+         {a126 + std::string("\0", 1) + b10 + std::string("\0", 1), std::string("z\0", 2)}},
+        {"in the part of a line that is dropped", std::string(200, 'c') + std::string("\0", 1) + b10 + "\r\nz", 128,
+         {std::string(127, 'c') + std::string("\0", 1), std::string("z\0", 2)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        write_file("N.TXT", c.file);
+        ASSERT_EQ(tfile_open("C:\\N.TXT", 1, 1), 0);
+        for (const std::string& want : c.reads) {
+            std::vector<char> buf((size_t)c.size, '#');
+            ASSERT_EQ(tfile_read(buf.data(), 1, c.size), 0);
+            EXPECT_EQ(std::string(buf.data(), want.size()), want);
+        }
+        char end[8];
+        EXPECT_EQ(tfile_read(end, 1, sizeof end), 1);
+        tfile_close(0, 1);
+    }
 }
 
 TEST_F(TfileTest, ReadLimitAndSmallBuffers) {
@@ -208,6 +245,27 @@ TEST_F(TfileTest, RewriteOfANewFileHasNoBackup) {
     EXPECT_EQ(read_file("NEW.DAT"), "1\r\n");
     EXPECT_FALSE(exists("NEW.bak"));
     EXPECT_FALSE(exists("NEW.BAK"));
+}
+
+// A rewrite of a file that was not there when it began: a file of that name
+// made meanwhile (by another program) becomes the backup; a rename that
+// fails is a failed commit that leaves no target.
+TEST_F(TfileTest, ARewriteOfANewFileMeetsAFileMadeMeanwhile) {
+    ASSERT_EQ(tfile_open("C:\\NEW.DAT", 2, 1), 0);
+    tfile_write("mine", 1);
+    write_file("NEW.DAT", "theirs\r\n");
+    EXPECT_EQ(tfile_close(0, 1), 0);
+    EXPECT_EQ(read_file("NEW.DAT"), "mine\r\n");
+    EXPECT_EQ(read_file("NEW.BAK"), "theirs\r\n");
+    EXPECT_FALSE(exists("NEW.$$$"));
+
+    ASSERT_EQ(tfile_open("C:\\OTHER.DAT", 2, 1), 0);
+    tfile_write("text", 1);
+    pc98::dos_fault_set(pc98::DosOp::Rename, "OTHER.$$$", EIO);
+    EXPECT_EQ(tfile_close(0, 1), -1);
+    pc98::dos_fault_clear();
+    EXPECT_FALSE(exists("OTHER.DAT"));
+    EXPECT_FALSE(exists("OTHER.BAK"));
 }
 
 TEST_F(TfileTest, DiscardLeavesTheTargetAndRemovesTheTemporary) {

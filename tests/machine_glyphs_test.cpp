@@ -69,3 +69,29 @@ TEST_F(Glyphs, WindowClosedBringsTheCoveredTitlesBack) {
     EXPECT_EQ(pc98::glyph_at(v, v.page_draw, 5, 29), nullptr);
     EXPECT_NE(pc98::glyph_at(v, v.page_draw, 7, 29), nullptr);
 }
+
+// A title's face replaces its shadow in each cell: the bytes under the two
+// faces are counted once each (twice where the boxes share a byte column),
+// the shadow's last two rows not at all; drawing the title again (shadow
+// over face, then face over shadow) leaves the same counts.
+TEST_F(Glyphs, TitleFacesAloneCoverTheirBytes) {
+    pc98::Video& v = pc98::machine().video;
+    const uint8_t* cov = v.glyph_cover[v.page_draw & 1];
+    // faces at pixel (11, 16) and (27, 16): byte columns 1-3 and 3-5, rows
+    // 16-31; shadows at (14, 18) and (30, 18): rows 18-33
+    for (int pass = 0; pass < 2; pass++) {
+        SCOPED_TRACE(pass ? "drawn again" : "drawn once");
+        title_put(2, 2, "\x8e\x9e\x8c\x76");  // 時計
+        EXPECT_EQ(v.glyph_count[v.page_draw & 1], 2);
+        const uint8_t want[8] = {0, 1, 1, 2, 1, 1, 0, 0};  // byte columns 0-7
+        for (int y = 14; y < 36; y++)
+            for (int xb = 0; xb < 8; xb++)
+                ASSERT_EQ(cov[y * 80 + xb], y >= 16 && y < 32 ? want[xb] : 0) << "row " << y << " byte " << xb;
+    }
+    // the shadow alone over the faces: its rows 18-33 counted, 16-17 not
+    gtext_put("\x8e\x9e\x8c\x76", 14, 18, lib.c_shadow + 16);
+    const uint8_t want[8] = {0, 1, 1, 2, 1, 1, 0, 0};
+    for (int y = 14; y < 36; y++)
+        for (int xb = 0; xb < 8; xb++)
+            ASSERT_EQ(cov[y * 80 + xb], y >= 18 && y < 34 ? want[xb] : 0) << "row " << y << " byte " << xb;
+}

@@ -218,10 +218,14 @@ void text_cells_get(int x, int y, int n, uint16_t* chars, uint16_t* attrs) {
     if (x < 1) x = 1;
     if (y < 1) y = 1;
     int c = cell_of(x, y);
-    for (int i = 0; i < n; i++, c++) {
-        chars[i] = c < CELLS ? peekw(SEG_CHARS, (uint16_t)(c * 2)) : 0;
-        attrs[i] = c < CELLS ? peekw(SEG_ATTRS, (uint16_t)(c * 2)) : 0;
+    // The cells inside the plane in two block moves (the words lie in memory
+    // low byte first, as the caller's words do); those past it read as 0.
+    int inside = n < 0 ? 0 : c >= CELLS ? 0 : n < CELLS - c ? n : CELLS - c;
+    if (inside > 0) {
+        far_read(SEG_CHARS, (uint16_t)(c * 2), chars, (size_t)inside * 2);
+        far_read(SEG_ATTRS, (uint16_t)(c * 2), attrs, (size_t)inside * 2);
     }
+    for (int i = inside; i < n; i++) chars[i] = attrs[i] = 0;
 }
 
 void text_read(int x, int y, int length, char* buf) {

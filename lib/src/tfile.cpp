@@ -6,6 +6,7 @@
 // commit and touches no file.
 #include "screen/tfile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -125,13 +126,34 @@ int tfile_read(char* buf, int slot, int size) {
     crt::FILE* f = slots[slot].f;
     int limit = tfile_read_limit < size ? tfile_read_limit : size;
     if (limit < 1) limit = 1;
-    int c = crt::fgetc(f);
-    if (c == -1) return 1;
+    // A piece at a time through the run-time's line reader. A NUL in the
+    // file is kept as any byte is: where the first NUL of a piece is not
+    // after a LF and the piece is not full, the piece's length is told by the
+    // NUL that the reader put after it, the last one in a piece filled with
+    // LFs before.
+    char piece[128];
     int n = 0;
-    for (; c != -1 && c != '\n'; c = crt::fgetc(f))
-        if (n < limit - 1) buf[n++] = (char)c;
+    bool any = false;
+    for (;;) {
+        memset(piece, '\n', sizeof piece);
+        if (!crt::fgets(piece, (int)sizeof piece, f)) break;
+        any = true;
+        int len = (int)strlen(piece);
+        bool ends = len > 0 && piece[len - 1] == '\n';
+        if (!ends && len < (int)sizeof piece - 1) {
+            len = (int)sizeof piece - 1;
+            while (piece[len] != 0) len--;
+            ends = len > 0 && piece[len - 1] == '\n';
+        }
+        int fit = std::min(ends ? len - 1 : len, limit - 1 - n);
+        if (fit > 0) {
+            memcpy(buf + n, piece, (size_t)fit);
+            n += fit;
+        }
+        if (ends || len < (int)sizeof piece - 1) break;  // the line's end, or the file's
+    }
     buf[n] = 0;
-    return 0;
+    return any ? 0 : 1;
 }
 
 int tfile_write(const char* line, int slot) {
@@ -141,10 +163,14 @@ int tfile_write(const char* line, int slot) {
     if (slots[slot].held) {
         // as the text stream writes it: every LF as CR LF
         std::string& t = slots[slot].text;
-        for (size_t i = 0; i < n; i++) {
-            if (line[i] == '\n') t += '\r';
-            t += line[i];
+        const char* p = line;
+        const char* end = line + n;
+        while (const char* lf = (const char*)memchr(p, '\n', (size_t)(end - p))) {
+            t.append(p, (size_t)(lf - p));
+            t += "\r\n";
+            p = lf + 1;
         }
+        t.append(p, (size_t)(end - p));
         t += "\r\n";
         return 0;
     }
@@ -177,6 +203,10 @@ int tfile_close(int how, int slot) {
         int d = crt::remove(tmp);
         return lost ? -1 : d;
     }
+    // A target that was not there when the rewrite began is most likely not
+    // there now: the temporary file takes its name at once (a rename to a
+    // name that is there is refused and changes nothing; then as below).
+    if (!s.held && crt::rename(tmp, s.name) == 0) return 0;
     char bak[160];
     sibling_name(bak, sizeof bak, s.name, "bak");
     // The old backup makes way only for the target itself: when the target

@@ -17,8 +17,18 @@ bool workfiles_failed;
 
 static char num_buf[10];
 
+// n in decimal, as "%d" prints it (the work files hold thousands of them).
 static void number_write(int n, int slot) {
-    snprintf(num_buf, sizeof num_buf, "%d", n);
+    char digits[12];
+    int i = (int)sizeof digits;
+    unsigned v = n < 0 ? 0u - (unsigned)n : (unsigned)n;
+    digits[--i] = 0;
+    do digits[--i] = (char)('0' + v % 10); while ((v /= 10) != 0);
+    if (n < 0) digits[--i] = '-';
+    size_t len = sizeof digits - 1 - (size_t)i;
+    if (len > sizeof num_buf - 1) len = sizeof num_buf - 1;  // cut as the buffer cuts it
+    memcpy(num_buf, digits + i, len);
+    num_buf[len] = 0;
     tfile_write(num_buf, slot);
 }
 
@@ -111,6 +121,7 @@ void build_entry_files() {
     output_open("pointer.dat", 3);
     uint16_t start = 0;
     bool beyond = seg == 0;
+    const uint8_t* img = seg ? far_ptr(seg, 0, (size_t)image_len + 1) : nullptr;
     for (int i = 0; i < entries; i++) {
         uint16_t off = beyond ? 0 : cfg_find_line(seg, start, "SUBMENU");
         if (cut && (beyond || image_len == 0 || (off == 0 && i > 0))) {
@@ -122,7 +133,10 @@ void build_entry_files() {
         // Go on after the line found: from its second byte on, an indented
         // line would be found again at each of its leading blanks.
         start = (uint16_t)(off + 1);
-        while (peekb(seg, start) != 0 && peekb(seg, (uint16_t)(start - 1)) != '\n') start++;
+        if (img)
+            while (img[start] != 0 && img[start - 1] != '\n') start++;
+        else
+            while (peekb(seg, start) != 0 && peekb(seg, (uint16_t)(start - 1)) != '\n') start++;
     }
     outputs_close();
 }

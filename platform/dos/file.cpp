@@ -1,8 +1,9 @@
 // File handles: the program's handle table over host files and the DOS
 // devices (CON, NUL, the printer and those with nothing attached), with DOS's rules for access, read-only files and a full disk.
 // A file read again and again by its name (a batch file, one line at a
-// time) costs the host little: the last file read keeps its descriptor,
-// and a seek is made on the host only when something needs the host offset.
+// time; a program's own files at its start) costs the host little: the last
+// few files read keep their descriptors, and a seek is made on the host only
+// when something needs the host offset.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,6 +96,45 @@ struct Kept {
 };
 Kept g_kept;
 
+// The descriptors of the files read and closed before the last one, kept
+// alike (by the same reasoning) with their identities, the oldest first: a
+// program that reads a few files again and again (the menu reads its menu
+// file three times and each work file twice at its start) opens each of them
+// on the host once. Only a few: each keeps its file's inode, and the space
+// of a file deleted meanwhile, until it makes way.
+struct KeptFd {
+    int fd;
+    HostId id;
+};
+constexpr size_t KEPT_BEFORE = 8;
+KeptFd g_kept_before[KEPT_BEFORE];
+size_t g_kept_before_n = 0;
+
+void kept_before_drop(size_t i) {
+    for (size_t j = i + 1; j < g_kept_before_n; j++) g_kept_before[j - 1] = g_kept_before[j];
+    g_kept_before_n--;
+}
+
+// Puts the descriptor that was the last one kept aside, unless it is of the
+// same file as the one that takes its place.
+void kept_before_put(int fd, const HostId& id, const HostId& next) {
+    if (fd < 0) return;
+    if (id == next) { close(fd); return; }
+    for (size_t i = 0; i < g_kept_before_n;) {
+        if (g_kept_before[i].id == id || g_kept_before[i].id == next) {
+            close(g_kept_before[i].fd);
+            kept_before_drop(i);
+        } else {
+            i++;
+        }
+    }
+    if (g_kept_before_n == KEPT_BEFORE) {
+        close(g_kept_before[0].fd);
+        kept_before_drop(0);
+    }
+    g_kept_before[g_kept_before_n++] = KeptFd{fd, id};
+}
+
 constexpr unsigned OPENS_BEFORE_WATCH = 8;  // a short batch file never gets a watch
 std::string g_hinted;                       // the path of dos_reopen_hint
 unsigned g_hinted_opens = 0;                // its closes since
@@ -116,7 +156,7 @@ void watch_end() {
 }
 
 void kept_put(OpenFile& f) {
-    if (g_kept.fd >= 0) close(g_kept.fd);
+    kept_before_put(g_kept.fd, g_kept.id, f.id);
     bool same_path = !f.opened_as.empty() && f.opened_as == g_kept.opened_as && f.path.host == g_kept.path.host;
     bool same_file = same_path && f.id == g_kept.id;
     g_kept.fd = f.fd;
@@ -180,10 +220,19 @@ HostId host_id(const struct stat& st) {
 }
 
 int kept_take(const DosPath& p) {
-    if (g_kept.fd < 0 || !p.exists || !p.regular || !(p.id == g_kept.id)) return -1;
-    int fd = g_kept.fd;
-    g_kept.fd = -1;
-    return fd;
+    if (!p.exists || !p.regular) return -1;
+    if (g_kept.fd >= 0 && p.id == g_kept.id) {
+        int fd = g_kept.fd;
+        g_kept.fd = -1;
+        return fd;
+    }
+    for (size_t i = 0; i < g_kept_before_n; i++)
+        if (g_kept_before[i].id == p.id) {
+            int fd = g_kept_before[i].fd;
+            kept_before_drop(i);
+            return fd;
+        }
+    return -1;
 }
 
 OpenFile::~OpenFile() {
@@ -257,25 +306,34 @@ namespace {
 // as find does not list it, instead of an open that waits for a pipe's
 // writer or a read of /dev/zero that never ends. Opened without waiting, so
 // a regular file swapped for a pipe since the lookup is refused too.
-int open_to_read(const std::string& host, uint16_t& err) {
+// st: the file's identity as it was opened.
+int open_to_read(const std::string& host, uint16_t& err, struct stat& st) {
     int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         err = errno_to_dos(errno);
         return -1;
     }
-    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         err = DOSERR_FILE_NOT_FOUND;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The status flags it was opened with, less O_NONBLOCK (the others that
+    // F_SETFL sets, O_APPEND and the like, it has none of).
+    fcntl(fd, F_SETFL, O_RDONLY);
     return fd;
+}
+
+int open_to_read(const std::string& host, uint16_t& err) {
+    struct stat st;
+    return open_to_read(host, err, st);
 }
 
 // A file opened to read on host descriptor fd; reused: the descriptor was
 // kept (its identity is p's, and it reads from the start).
-uint16_t install_read(int fd, const DosPath& p, const char* dos_path, bool reused, int& handle) {
+// opened: the identity a fresh open found (nullptr: not known).
+uint16_t install_read(int fd, const DosPath& p, const char* dos_path, bool reused, const struct stat* opened,
+                      int& handle) {
     auto f = std::make_shared<OpenFile>();
     f->fd = fd;
     f->drive = p.drive;
@@ -286,6 +344,9 @@ uint16_t install_read(int fd, const DosPath& p, const char* dos_path, bool reuse
         f->id = p.id;
         f->id_known = true;
         f->pos = 0;  // where a fresh open starts; the host offset is where the last reads left it
+    } else if (opened) {
+        f->id = host_id(*opened);
+        f->id_known = true;
     }
     if (from_root(dos_path)) {
         f->opened_as = dos_path;
@@ -311,7 +372,7 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
                 close(fd);
                 return errno_to_dos(fe);
             }
-            return after_op(install_read(fd, p, path, true, handle), DosOp::Open, p.host);
+            return after_op(install_read(fd, p, path, true, nullptr, handle), DosOp::Open, p.host);
         }
     }
     uint16_t e = dos_resolve(path, p);
@@ -329,12 +390,13 @@ uint16_t file_open(const char* path, uint8_t mode, int& handle) {
     if (access == 0) {
         fd = kept_take(p);
         reused = fd >= 0;
+        struct stat st;
         if (!reused) {
             uint16_t oe = 0;
-            fd = open_to_read(p.host, oe);
+            fd = open_to_read(p.host, oe, st);
             if (fd < 0) return oe;
         }
-        return after_op(install_read(fd, p, path, reused, handle), DosOp::Open, p.host);
+        return after_op(install_read(fd, p, path, reused, reused ? nullptr : &st, handle), DosOp::Open, p.host);
     } else {
         e = write_open(p, access == 1 ? O_WRONLY : O_RDWR, WRITE_EXISTING, fd);
         if (e) return e;

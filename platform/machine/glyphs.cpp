@@ -20,46 +20,53 @@ namespace {
 
 constexpr int ROWS = 30, COLS = 80;
 
-// Adds d to the cover count of the glyph's bytes (16 rows, 3 bytes a row).
-void cover(Video& v, int page, const GlyphCell& g, int d) {
-    for (int r = 0; r < 16; r++) {
-        int y = g.y + r;
-        if (y < 0 || y >= 400) continue;
-        for (int b = 0; b < 3 && g.xb + b < 80; b++) {
-            uint8_t& c = v.glyph_cover[page][y * 80 + g.xb + b];
-            c = (uint8_t)(d > 0 ? (c < 255 ? c + 1 : c) : (c ? c - 1 : 0));
-        }
+// Adds d to the cover count of the bytes of pixel rows y0..y1 - 1 of a
+// glyph's box at byte column xb (3 bytes a row, cut at the screen's edges).
+void cover_rows(Video& v, int page, int xb, int y0, int y1, int d) {
+    if (y0 < 0) y0 = 0;
+    if (y1 > 400) y1 = 400;
+    int nb = 80 - xb < 3 ? 80 - xb : 3;
+    for (int y = y0; y < y1; y++) {
+        uint8_t* c = &v.glyph_cover[page][y * 80 + xb];
+        for (int b = 0; b < nb; b++)
+            c[b] = (uint8_t)(d > 0 ? c[b] + (c[b] != 255) : c[b] - (c[b] != 0));
     }
 }
 
-// FNV-1a over the glyph's bytes (16 rows, 3 bytes a row) in every plane.
+// Adds d to the cover count of the glyph's bytes (16 rows, 3 bytes a row).
+void cover(Video& v, int page, const GlyphCell& g, int d) { cover_rows(v, page, g.xb, g.y, g.y + 16, d); }
+
+// A hash of the glyph's bytes (16 rows, 3 bytes a row) in every plane: per
+// pixel row, blue and red mixed into one lane and green and intensity into
+// another, two multiplies a row (not one a byte, a chain of twelve a row).
 uint64_t box_hash(const Video& v, int page, const GlyphCell& g) {
-    uint64_t h = 1469598103934665603ull;
-    for (int p = 0; p < 4; p++)
-        for (int r = 0; r < 16; r++) {
-            int y = g.y + r;
-            if (y < 0 || y >= 400) continue;
-            for (int b = 0; b < 3 && g.xb + b < 80; b++) {
-                h ^= v.planes[page][p][y * 80 + g.xb + b];
-                h *= 1099511628211ull;
-            }
+    uint64_t h0 = 1469598103934665603ull, h1 = 0x243F6A8885A308D3ull;
+    int y0 = g.y < 0 ? 0 : g.y, y1 = g.y + 16 > 400 ? 400 : g.y + 16;
+    int nb = 80 - g.xb < 3 ? 80 - g.xb : 3;
+    for (int y = y0; y < y1; y++) {
+        uint64_t r[4];
+        for (int p = 0; p < 4; p++) {
+            const uint8_t* q = &v.planes[page][p][y * 80 + g.xb];
+            r[p] = nb == 3 ? (uint64_t)(q[0] | q[1] << 8 | q[2] << 16) : nb == 2 ? (uint64_t)(q[0] | q[1] << 8) : q[0];
         }
-    return h;
+        h0 = (h0 ^ (r[0] | r[1] << 24 | (uint64_t)(y - g.y) << 56)) * 0x9E3779B97F4A7C15ull;
+        h1 = (h1 ^ (r[2] | r[3] << 24)) * 0xC2B2AE3D27D4EB4Full;
+        h0 ^= h0 >> 31;
+        h1 ^= h1 >> 29;
+    }
+    return h0 ^ (h1 * 0x165667B19E3779F9ull);
 }
 
-// covered: other writes are about to change its bytes (kept aside), else
-// replaced by a new glyph in its cell (gone).
-void forget(Video& v, int page, GlyphCell& g, bool covered) {
+// Other writes are about to change the glyph's bytes: it is kept aside with
+// the hash of its bytes as they are now. (A glyph replaced by a new one in
+// its cell is simply overwritten: see glyph_plane_write.)
+void forget_covered(Video& v, int page, GlyphCell& g) {
     if (!g.j1) return;
     int row = (g.y + 8) / 16, col = g.xb;
     if (row >= 0 && row < ROWS && col < COLS) {
         GlyphGhost& gh = v.glyph_ghosts[page][row][col];
-        if (covered) {
-            gh.cell = g;
-            gh.hash = box_hash(v, page, g);
-        } else {
-            gh.cell.j1 = 0;
-        }
+        gh.cell = g;
+        gh.hash = box_hash(v, page, g);
     }
     cover(v, page, g, -1);
     g.j1 = 0;
@@ -103,11 +110,25 @@ void glyph_plane_write(Video& v, uint32_t off) {
             int row = (g.y + 8) / 16, col = g.xb;
             if (row < ROWS && col < COLS) {
                 GlyphCell& cell = v.glyphs[page][row][col];
-                forget(v, page, cell, false);
                 v.glyph_ghosts[page][row][col].cell.j1 = 0;
+                if (cell.j1) {
+                    // The glyph it replaces lies in the same cell: the same
+                    // byte column, its top fewer than 16 rows away (a title's
+                    // face over its shadow). Only the rows that one box has
+                    // and the other has not change their count.
+                    int yo = cell.y, yn = g.y;
+                    if (yo < yn) {
+                        cover_rows(v, page, g.xb, yo, yn, -1);
+                        cover_rows(v, page, g.xb, yo + 16, yn + 16, +1);
+                    } else {
+                        cover_rows(v, page, g.xb, yn + 16, yo + 16, -1);
+                        cover_rows(v, page, g.xb, yn, yo, +1);
+                    }
+                } else {
+                    cover(v, page, g, +1);
+                    v.glyph_count[page]++;
+                }
                 cell = g;
-                cover(v, page, cell, +1);
-                v.glyph_count[page]++;
             }
             v.glyph_pending = 2;
         }
@@ -121,7 +142,7 @@ void glyph_plane_write(Video& v, uint32_t off) {
         for (int col = xb - 2; col <= xb; col++) {
             if (col < 0) continue;
             GlyphCell& g = v.glyphs[page][row][col];
-            if (g.j1 && y >= g.y && y < g.y + 16 && xb >= g.xb && xb <= g.xb + 2) forget(v, page, g, true);
+            if (g.j1 && y >= g.y && y < g.y + 16 && xb >= g.xb && xb <= g.xb + 2) forget_covered(v, page, g);
         }
     }
 }

@@ -23,67 +23,133 @@ inline int plane_of(uint32_t lin, uint32_t& off) {
     return -1;
 }
 
+// Whether a plane byte written with value v must be looked at by the glyph
+// tracking: a glyph read from the CG waits for its first byte, and a write
+// over a remembered glyph's bytes wipes it. In read-modify-write mode the
+// rows of a glyph whose first byte came (pending 2) leave the tracking
+// alone, and a zero byte changes no pixel and wipes nothing.
+// (The cover count is looked at last: a glyph's own rows need no look at it.)
+inline bool glyph_touched(const Video& vd, int page, uint32_t off, uint8_t v, bool rmw) {
+    if (vd.glyph_pending) return !rmw || vd.glyph_pending == 1;
+    return (v || !rmw) && vd.glyph_cover[page][off];
+}
+
+// The charger's planes that a write reaches: those its mode leaves in
+// (bits 0-3 set leave a plane out), the fourth only in 16-colour mode.
+inline unsigned charger_planes(const Video& vd) {
+    return ~vd.charger_mode & (vd.mode16 ? 0x0Fu : 0x07u);
+}
+
+// One byte written in read-modify-write mode: in each plane it reaches, the
+// bits set in v take the plane's tile and the others stay. Every plane is
+// read before any is written: the planes lie 32 KB apart, and a read behind
+// a pending write to the same low address bits waits for it.
+inline void rmw_byte(const Video& vd, uint8_t (&pg)[4][PLANE_SIZE], unsigned planes, uint32_t off, uint8_t v) {
+    if (!v) return;  // a zero byte: every plane stays
+    const uint8_t* t = vd.charger_tile;
+    uint8_t a0 = pg[0][off], a1 = pg[1][off], a2 = pg[2][off], a3 = pg[3][off];
+    a0 = (uint8_t)((a0 & ~v) | (t[0] & v));
+    a1 = (uint8_t)((a1 & ~v) | (t[1] & v));
+    a2 = (uint8_t)((a2 & ~v) | (t[2] & v));
+    a3 = (uint8_t)((a3 & ~v) | (t[3] & v));
+    if (planes == 0x0F) {
+        pg[0][off] = a0;
+        pg[1][off] = a1;
+        pg[2][off] = a2;
+        pg[3][off] = a3;
+        return;
+    }
+    if (planes & 1) pg[0][off] = a0;
+    if (planes & 2) pg[1][off] = a1;
+    if (planes & 4) pg[2][off] = a2;
+    if (planes & 8) pg[3][off] = a3;
+}
+
 inline void plane_write(Machine& m, int plane, uint32_t off, uint8_t v) {
     Video& vd = m.video;
-    // (A read-modify-write of a zero byte changes no pixel and wipes nothing.)
-    if (vd.glyph_pending || (vd.glyph_cover[vd.page_draw & 1][off] && (v || (vd.charger_mode & 0xC0) != 0xC0)))
-        glyph_plane_write(vd, off);
-    auto& pg = vd.planes[vd.page_draw & 1];
+    int page = vd.page_draw & 1;
     uint8_t mode = vd.charger_mode;
-    if (mode & 0x80) {
-        for (int p = 0; p < 4; p++) {
-            if (mode & (1 << p)) continue;           // plane left out
-            if (p == PLANE_INTENSITY && !vd.mode16) continue;
-            uint8_t tile = vd.charger_tile[p];
-            if (mode & 0x40)
-                pg[p][off] = (uint8_t)((pg[p][off] & ~v) | (tile & v));  // read-modify-write
-            else
-                pg[p][off] = tile;                                         // tile write
-        }
-    } else {
+    bool rmw = (mode & 0xC0) == 0xC0;
+    if (glyph_touched(vd, page, off, v, rmw)) glyph_plane_write(vd, off);
+    auto& pg = vd.planes[page];
+    if (!(mode & 0x80)) {
         if (plane == PLANE_INTENSITY && !vd.mode16) return;  // fourth plane needs 16-colour mode
         pg[plane][off] = v;
+        return;
     }
+    unsigned planes = charger_planes(vd);
+    if (!(mode & 0x40)) {                                    // tile write
+        for (int p = 0; p < 4; p++)
+            if (planes & (1u << p)) pg[p][off] = vd.charger_tile[p];
+        return;
+    }
+    rmw_byte(vd, pg, planes, off, v);
+}
+
+// A run of bytes of one plane written in read-modify-write mode, sixteen
+// bytes at a time (the source is never the plane itself).
+void rmw_run(uint8_t* __restrict d, const uint8_t* __restrict s, uint8_t tile, size_t n) {
+    typedef uint8_t v16 __attribute__((vector_size(16)));
+    v16 t;
+    for (int k = 0; k < 16; k++) t[k] = tile;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        v16 a, b;
+        memcpy(&a, d + i, 16);
+        memcpy(&b, s + i, 16);
+        a = (a & ~b) | (t & b);
+        memcpy(d + i, &a, 16);
+    }
+    for (; i < n; i++) d[i] = (uint8_t)((d[i] & ~s[i]) | (tile & s[i]));
 }
 
 // A run of bytes written to one plane: what plane_write does byte by byte,
 // with the charger's mode looked at once (fills write whole rows this way).
 void plane_write_run(Machine& m, int plane, uint32_t off, const uint8_t* s, size_t n) {
     Video& vd = m.video;
-    auto& pg = vd.planes[vd.page_draw & 1];
-    if (vd.glyph_pending) glyph_plane_write(vd, off);
-    if (vd.glyph_count[vd.page_draw & 1]) {
-        const uint8_t* cov = &vd.glyph_cover[vd.page_draw & 1][off];
-        bool rmw = (vd.charger_mode & 0xC0) == 0xC0;
-        for (size_t i = 0; i < n; i++)
-            if (cov[i] && (s[i] || !rmw)) glyph_plane_write(vd, off + (uint32_t)i);
-    }
+    int page = vd.page_draw & 1;
+    auto& pg = vd.planes[page];
     uint8_t mode = vd.charger_mode;
+    bool rmw = (mode & 0xC0) == 0xC0;
+    if (vd.glyph_pending) glyph_plane_write(vd, off);
+    // Bytes over remembered glyphs, looked for eight at a time (most runs
+    // cross none). An armed glyph's rows in read-modify-write mode wipe none.
+    if (vd.glyph_count[page] && !(rmw && vd.glyph_pending)) {
+        const uint8_t* cov = &vd.glyph_cover[page][off];
+        size_t i = 0;
+        while (i < n) {
+            if (i + 8 <= n) {
+                uint64_t c;
+                memcpy(&c, cov + i, 8);
+                if (!c) { i += 8; continue; }
+            }
+            for (size_t e = i + 8 < n ? i + 8 : n; i < e; i++)
+                if (cov[i] && (s[i] || !rmw)) glyph_plane_write(vd, off + (uint32_t)i);
+        }
+    }
     if (!(mode & 0x80)) {
         if (plane == PLANE_INTENSITY && !vd.mode16) return;
         memcpy(&pg[plane][off], s, n);
         return;
     }
-    for (int p = 0; p < 4; p++) {
-        if (mode & (1 << p)) continue;
-        if (p == PLANE_INTENSITY && !vd.mode16) continue;
-        uint8_t tile = vd.charger_tile[p];
-        uint8_t* d = &pg[p][off];
-        if (!(mode & 0x40)) {
-            memset(d, tile, n);
-            continue;
+    unsigned planes = charger_planes(vd);
+    if (!(mode & 0x40) || n >= 16) {
+        // Tile writes, and long runs (fills' rows), plane by plane.
+        for (int p = 0; p < 4; p++) {
+            if (!(planes & (1u << p))) continue;
+            uint8_t tile = vd.charger_tile[p];
+            uint8_t* d = &pg[p][off];
+            if (!(mode & 0x40)) {
+                memset(d, tile, n);
+                continue;
+            }
+            rmw_run(d, s, tile, n);
         }
-        uint64_t t8 = tile * 0x0101010101010101ull;
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8) {              // eight bytes at a time
-            uint64_t a, b;
-            memcpy(&a, d + i, 8);
-            memcpy(&b, s + i, 8);
-            a = (a & ~b) | (t8 & b);
-            memcpy(d + i, &a, 8);
-        }
-        for (; i < n; i++) d[i] = (uint8_t)((d[i] & ~s[i]) | (tile & s[i]));
+        return;
     }
+    // Short read-modify-write runs (a frame's side, a glyph's row) byte by
+    // byte through all planes (see rmw_byte).
+    for (size_t i = 0; i < n; i++) rmw_byte(vd, pg, planes, off + (uint32_t)i, s[i]);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The DOS compiler's run-time over INT 21h: buffered streams (512-byte
-// buffers in the program's near heap, text mode translating CR LF and
-// ending at Ctrl-Z), printf to handle 1, system() through COMSPEC, the
-// 15-bit rand, and exit.
+// The DOS compiler's run-time over INT 21h: buffered streams (4 KB buffers
+// in the program's near heap, text mode translating CR LF and ending at
+// Ctrl-Z), printf to handle 1, system() through COMSPEC, the 15-bit rand,
+// and exit.
 #include "platform/crt.h"
 
 #include <algorithm>
@@ -19,7 +19,8 @@ namespace {
 constexpr uint16_t DOSERR_FILE_NOT_FOUND = 2, DOSERR_NO_MEMORY = 8;
 constexpr uint8_t DOSATTR_READONLY = 0x01;
 
-constexpr size_t BUFSZ = 512;
+constexpr size_t BUFSZ = 512;         // a chunk of standard output
+constexpr size_t STREAM_BUF = 4096;   // a stream's buffer: a whole menu file in a few DOS reads
 
 // A buffer in the address space that DOS calls can point at: in the data
 // segment's near heap, or a DOS block when the heap has no room.
@@ -95,6 +96,17 @@ bool handle_write(uint16_t h, const void* data, size_t n, size_t& done) {
     return ok;
 }
 
+// Writes n bytes that are in far memory already (a stream's buffer).
+bool handle_write_far(uint16_t h, const FarMem& m, size_t n) {
+    Regs r;
+    r.ah = 0x40;
+    r.bx = h;
+    r.cx = (uint16_t)n;
+    r.ds = m.seg;
+    r.dx = m.off;
+    return dos21(r) && r.ax == n;  // fewer: the disk is full
+}
+
 bool handle_seek(uint16_t h, int32_t off, uint8_t whence, uint32_t& pos) {
     Regs r;
     r.ah = 0x42;
@@ -134,8 +146,7 @@ bool flush_write(crt::FILE* f) {
     if (f->state != crt::FILE::WRITING || f->len == 0) return true;
     uint32_t p;
     if (f->append) handle_seek(f->h, 0, 2, p);
-    size_t done;
-    bool ok = handle_write(f->h, f->buf, f->len, done);
+    bool ok = handle_write_far(f->h, f->mem, f->len);
     f->len = 0;
     if (!ok) f->err = true;
     return ok;
@@ -160,7 +171,7 @@ bool refill(crt::FILE* f) {
     Regs r;
     r.ah = 0x3F;
     r.bx = f->h;
-    r.cx = (uint16_t)BUFSZ;
+    r.cx = (uint16_t)STREAM_BUF;
     r.ds = f->mem.seg;
     r.dx = f->mem.off;
     f->pos = f->len = 0;
@@ -196,7 +207,7 @@ int get_char(crt::FILE* f) {
 
 bool put_raw(crt::FILE* f, uint8_t c) {
     f->buf[f->len++] = c;
-    if (f->len == BUFSZ) return flush_write(f);
+    if (f->len == STREAM_BUF) return flush_write(f);
     return true;
 }
 
@@ -209,6 +220,78 @@ int put_char(crt::FILE* f, int c) {
     if (f->text && c == '\n' && !put_raw(f, '\r')) return -1;
     if (!put_raw(f, (uint8_t)c)) return -1;
     return (uint8_t)c;
+}
+
+// The bytes that reading can hand over as they are, from the buffer's
+// position on (at most max): all of them in binary mode; in text mode those
+// before the first CR (which may start a CR LF) or Ctrl-Z (the end). When
+// stop_at_lf, a LF ends the run and is counted in it. Zero when get_char has
+// to look at the next byte (a buffer to fill, a mode to change, the end).
+size_t plain_run(crt::FILE* f, size_t max, bool stop_at_lf) {
+    if (!f->can_read || f->eof || f->state != crt::FILE::READING || f->pos >= f->len) return 0;
+    const uint8_t* p = f->buf + f->pos;
+    size_t n = std::min(f->len - f->pos, max);
+    if (!f->text) {
+        const void* lf = stop_at_lf ? memchr(p, '\n', n) : nullptr;
+        return lf ? (size_t)((const uint8_t*)lf - p) + 1 : n;
+    }
+    const void* cr = memchr(p, '\r', n);
+    if (cr) n = (size_t)((const uint8_t*)cr - p);
+    const void* eof = memchr(p, 0x1A, n);
+    if (eof) n = (size_t)((const uint8_t*)eof - p);
+    const void* lf = stop_at_lf ? memchr(p, '\n', n) : nullptr;
+    return lf ? (size_t)((const uint8_t*)lf - p) + 1 : n;
+}
+
+// Reads up to n bytes (stopping after a LF when stop_at_lf) into d: runs of
+// plain bytes straight from the buffer, the rest through get_char. The count
+// read.
+size_t get_block(crt::FILE* f, uint8_t* d, size_t n, bool stop_at_lf) {
+    size_t i = 0;
+    while (i < n) {
+        size_t k = plain_run(f, n - i, stop_at_lf);
+        if (k > 0) {
+            memcpy(d + i, f->buf + f->pos, k);
+            f->pos += k;
+            i += k;
+            if (stop_at_lf && d[i - 1] == '\n') break;
+            continue;
+        }
+        int c = get_char(f);
+        if (c < 0) break;
+        d[i++] = (uint8_t)c;
+        if (stop_at_lf && c == '\n') break;
+    }
+    return i;
+}
+
+// Writes n bytes as put_char would one by one, a run at a time: the count
+// put (a failed write of the buffer stops it, at the byte that filled it).
+size_t put_block(crt::FILE* f, const uint8_t* s, size_t n) {
+    if (n == 0) return 0;
+    if (!f->can_write) { f->err = true; return 0; }
+    if (f->state != crt::FILE::WRITING) {
+        to_idle(f);
+        f->state = crt::FILE::WRITING;
+    }
+    size_t i = 0;
+    while (i < n) {
+        size_t k = std::min(STREAM_BUF - f->len, n - i);
+        if (f->text) {
+            const void* lf = memchr(s + i, '\n', k);
+            if (lf) k = (size_t)((const uint8_t*)lf - (s + i));
+        }
+        if (k == 0) {  // a LF in text mode: CR LF
+            if (put_char(f, '\n') < 0) return i;
+            i++;
+            continue;
+        }
+        memcpy(f->buf + f->len, s + i, k);
+        f->len += k;
+        i += k;
+        if (f->len == STREAM_BUF && !flush_write(f)) return i - 1;
+    }
+    return i;
 }
 
 // Opening for appending in text mode drops a Ctrl-Z that ends the file, so
@@ -321,8 +404,8 @@ FILE* fopen(const char* path, const char* mode) {
     f->can_read = kind == 'r' || plus;
     f->can_write = kind != 'r' || plus;
     f->append = kind == 'a';
-    f->mem = far_alloc(BUFSZ);
-    f->buf = f->mem ? far_ptr(f->mem.seg, f->mem.off, BUFSZ) : nullptr;
+    f->mem = far_alloc(STREAM_BUF);
+    f->buf = f->mem ? far_ptr(f->mem.seg, f->mem.off, STREAM_BUF) : nullptr;
     if (!f->buf) {
         far_free(f->mem);
         close_handle(h);
@@ -355,13 +438,7 @@ int fgetc(FILE* f) { return f ? get_char(f) : -1; }
 
 char* fgets(char* buf, int n, FILE* f) {
     if (!f || !buf || n <= 0) return nullptr;
-    int i = 0;
-    while (i < n - 1) {
-        int c = get_char(f);
-        if (c < 0) break;
-        buf[i++] = (char)c;
-        if (c == '\n') break;
-    }
+    size_t i = get_block(f, (uint8_t*)buf, (size_t)n - 1, true);
     buf[i] = 0;
     if (i == 0 && n > 1) return nullptr;
     return buf;
@@ -371,30 +448,18 @@ int fputc(int c, FILE* f) { return f ? put_char(f, c) : -1; }
 
 int fputs(const char* s, FILE* f) {
     if (!f || !s) return -1;
-    for (; *s; s++)
-        if (put_char(f, (uint8_t)*s) < 0) return -1;
-    return 0;
+    size_t n = strlen(s);
+    return put_block(f, (const uint8_t*)s, n) == n ? 0 : -1;
 }
 
 size_t fread(void* p, size_t size, size_t n, FILE* f) {
     if (!f || !p || size == 0) return 0;
-    uint8_t* d = (uint8_t*)p;
-    size_t total = size * n, i = 0;
-    for (; i < total; i++) {
-        int c = get_char(f);
-        if (c < 0) break;
-        d[i] = (uint8_t)c;
-    }
-    return i / size;
+    return get_block(f, (uint8_t*)p, size * n, false) / size;
 }
 
 size_t fwrite(const void* p, size_t size, size_t n, FILE* f) {
     if (!f || !p || size == 0) return 0;
-    const uint8_t* s = (const uint8_t*)p;
-    size_t total = size * n, i = 0;
-    for (; i < total; i++)
-        if (put_char(f, s[i]) < 0) break;
-    return i / size;
+    return put_block(f, (const uint8_t*)p, size * n) / size;
 }
 
 int fprintf(FILE* f, const char* fmt, ...) {
@@ -404,9 +469,7 @@ int fprintf(FILE* f, const char* fmt, ...) {
     int n = vformat(s, fmt, ap);
     va_end(ap);
     if (n < 0 || !f) return -1;
-    for (char c : s)
-        if (put_char(f, (uint8_t)c) < 0) return -1;
-    return n;
+    return put_block(f, (const uint8_t*)s.data(), s.size()) == s.size() ? n : -1;
 }
 
 int fseek(FILE* f, long off, int whence) {

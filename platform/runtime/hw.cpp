@@ -50,8 +50,16 @@ void movedata(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff
 
 void far_read(uint16_t seg, uint16_t off, void* dst, size_t n) {
     if (n == 0) return;
-    uint8_t* s = mem_direct(linear(seg, off), n);
-    if (s && (uint32_t)off + n <= 0x10000) { memcpy(dst, s, n); return; }
+    uint32_t lin = linear(seg, off);
+    bool whole = (uint32_t)off + n <= 0x10000;
+    // Text VRAM straight, without mem_direct: a read is no change for the
+    // display to show (the cells are read back on every pass of a loop).
+    if (whole && lin >= LIN_TEXT && lin + n <= LIN_TEXT_END) {
+        memcpy(dst, &machine().video.text[lin - LIN_TEXT], n);
+        return;
+    }
+    uint8_t* s = mem_direct(lin, n);
+    if (s && whole) { memcpy(dst, s, n); return; }
     uint8_t* d = (uint8_t*)dst;
     for (size_t i = 0; i < n; i++) d[i] = peekb(seg, (uint16_t)(off + i));
 }
