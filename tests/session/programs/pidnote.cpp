@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +16,8 @@
 
 namespace {
 
-// True once the process sleeps in a wait for a child.
+// True once the process sleeps in a wait for a child: the kernel's function
+// it sleeps in, or (where that is not shown) the system call it is in.
 bool in_child_wait(pid_t p) {
     char path[64], buf[64] = {};
     snprintf(path, sizeof path, "/proc/%d/wchan", (int)p);
@@ -25,7 +27,13 @@ bool in_child_wait(pid_t p) {
         buf[n] = 0;
         if (!strcmp(buf, "do_wait")) return true;
     }
-    return false;
+    snprintf(path, sizeof path, "/proc/%d/syscall", (int)p);
+    long nr = -1;
+    if (FILE* f = fopen(path, "r")) {
+        if (fscanf(f, "%ld", &nr) != 1) nr = -1;
+        fclose(f);
+    }
+    return nr == SYS_wait4 || nr == SYS_waitid;
 }
 
 }  // namespace
