@@ -200,18 +200,35 @@ int relay_on_pty(const std::vector<std::string>& argv, const std::string& cwd, c
     char buf[4096];
     int st = 0;
     bool ended = false;
+    auto now_ms = [] {
+        struct timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+    };
+    int64_t tty_again_at = -1;  // a terminal the session may not read now is tried again then
     for (;;) {
+        if (tty_again_at >= 0 && !ended && now_ms() >= tty_again_at) {
+            fds[0].fd = tty;
+            tty_again_at = -1;
+        }
         int r = poll(fds, 2, ended ? 0 : 100);
         if (r < 0 && errno != EINTR) break;
         bool got = false;
         if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+            // A terminal that cannot be read stays readable for poll: it
+            // leaves the set, or the loop would spin on it. Hung up (end of
+            // file), it is gone for good; not the session's to read now (EIO:
+            // the shell took it back after the launcher was killed), it is
+            // tried again a little later.
             ssize_t n = read(tty, buf, sizeof buf);
-            if (n > 0) write_all(master, buf, (size_t)n);
-            // The terminal is gone (hung up: end of file), or no longer the
-            // session's to read (EIO: the shell has taken it back after the
-            // launcher was killed). Either way it stays readable for poll,
-            // so it leaves the set: the loop would spin on it otherwise.
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) fds[0].fd = -1;
+            if (n > 0) {
+                write_all(master, buf, (size_t)n);
+            } else if (n == 0) {
+                fds[0].fd = -1;
+            } else if (errno != EINTR && errno != EAGAIN) {
+                fds[0].fd = -1;
+                tty_again_at = now_ms() + 250;
+            }
         }
         if (r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             ssize_t n = read(master, buf, sizeof buf);
