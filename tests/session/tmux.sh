@@ -70,7 +70,8 @@ tm capture-pane -p -t t > "$WORK/pane"
 ! grep -qF 'has no Japanese' "$WORK/pane" || fail "a UTF-8 terminal was told it has no Japanese"
 # In a locale without Japanese the characters show as ?, and after the
 # session the user is told why and what to do.
-tm kill-session -t t
+tm kill-server
+SOCK="pc98-test-$$-2"  # a server of its own: the last one may still be going away
 printf 'ECHO \223\372\226\173\r\nPAUSE\r\n' > "$WORK/c/JA.BAT"
 tm -f /dev/null new-session -d -x 100 -y 32 -s t \
   "cd '$WORK/c' && LANG=C LC_ALL=C '$PC98' --display tty --clock real -- JA.BAT; echo \"EXITED-\$?\"; sleep 60"
