@@ -5,7 +5,7 @@
 #    by ELIS any more (EIO), and ELIS must not spin on it: it uses next to
 #    no CPU time until the editor ends.
 #  - close: the terminal is closed (every process on it gets SIGHUP, the
-#    interpreter dies of it at once) and the editor takes a second to end;
+#    interpreter dies of it at once) and the editor takes over a second to end;
 #    ELIS still gets the time to write back what the editor had saved.
 #  - prompt: the terminal is closed at the bare DOS prompt; pc98 ends (the
 #    time it takes is printed: its parent here ignores SIGHUP and notes it).
