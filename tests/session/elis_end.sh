@@ -6,12 +6,9 @@
 # beside it under the name the message gives. Editing the file itself, the
 # editor ends before the session does.
 . "$(dirname "$0")/lib.sh"
-"$PC98" new "$WORK/d" > /dev/null || fail "pc98 new failed"
-M=$WORK/d/MENU/MENU.DAT
-cp -p "$M" "$WORK/orig"
-mkdir -p "$WORK/bin" "$WORK/tmp"
 # The file as it must be after the edit: line 2 changed, in Shift-JIS with CR LF.
-iconv -f CP932 -t UTF-8 "$WORK/orig" | sed 's/ファイルの一覧/ファイルの一覧（詳しく）/' | iconv -f UTF-8 -t CP932 > "$WORK/want"
+elis_drive 詳しく
+mkdir -p "$WORK/bin"
 grep -q "$(printf '\r')" "$WORK/want" || fail "the wanted file has no CR LF"
 
 # The editors save their change, say so in $WORK/saved and stay until the

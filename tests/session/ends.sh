@@ -7,22 +7,10 @@
 #  - a line typed for a program's question (DOS line input) ends on
 #    standard output where the RETURN ended it.
 . "$(dirname "$0")/lib.sh"
-"$PC98" new "$WORK/d" > /dev/null || fail "pc98 new failed"
-M=$WORK/d/MENU/MENU.DAT
-cp -p "$M" "$WORK/orig"
-mkdir -p "$WORK/tmp"
-iconv -f CP932 -t UTF-8 "$WORK/orig" | sed 's/ファイルの一覧/ファイルの一覧（遅く）/' | iconv -f UTF-8 -t CP932 > "$WORK/want"
+elis_drive 遅く
 # The editor saves its change and stays; told to end (once: it then ignores
 # more), it takes a second.
-cat > "$WORK/slow" <<EOS
-#!/bin/sh
-trap 'trap "" HUP TERM; kill \$s 2>/dev/null; echo HUP > "$WORK/ended"; sleep 1; exit 129' HUP
-trap 'trap "" HUP TERM; kill \$s 2>/dev/null; echo TERM > "$WORK/ended"; sleep 1; exit 143' TERM
-sed -i "s/ファイルの一覧/ファイルの一覧（遅く）/" "\$2"
-: > "$WORK/saved"
-while :; do sleep 5 & s=\$!; wait \$s; done
-EOS
-chmod +x "$WORK/slow"
+edit_and_stay "$WORK/slow" 遅く 1
 wait_for() {  # wait_for FILE WHAT: until FILE exists (10 s)
     i=0
     while [ ! -e "$1" ]; do

@@ -82,3 +82,32 @@ xvfb_start() {
         i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
     done
 }
+
+# elis_drive WORDS: a menu drive made by `pc98 new` in $WORK/d, its menu
+# file in $M (its text before in $WORK/orig), and in $WORK/want the text an
+# edit that adds （WORDS） to its title ファイルの一覧 makes of it.
+elis_drive() {
+    "$PC98" new "$WORK/d" > /dev/null || fail "pc98 new failed"
+    M=$WORK/d/MENU/MENU.DAT
+    cp -p "$M" "$WORK/orig"
+    mkdir -p "$WORK/tmp"
+    iconv -f CP932 -t UTF-8 "$WORK/orig" | sed "s/ファイルの一覧/ファイルの一覧（$1）/" | iconv -f UTF-8 -t CP932 > "$WORK/want"
+}
+
+# edit_and_stay FILE WORDS [SECONDS]: an editor (the script FILE) that makes
+# that edit in the file it is given, says so in $WORK/saved and stays until
+# a hang-up or TERM, which it notes in $WORK/ended; it then ends at once, or
+# SECONDS later (ignoring more of them meanwhile).
+edit_and_stay() {
+    if [ -n "${3:-}" ]; then on_end="trap \"\" HUP TERM; kill \$s 2>/dev/null"; after="sleep $3; "
+    else on_end="kill \$s 2>/dev/null"; after=""; fi
+    cat > "$1" <<EOS
+#!/bin/sh
+trap '$on_end; echo HUP > "$WORK/ended"; ${after}exit 129' HUP
+trap '$on_end; echo TERM > "$WORK/ended"; ${after}exit 143' TERM
+sed -i "s/ファイルの一覧/ファイルの一覧（$2）/" "\$2"
+: > "$WORK/saved"
+while :; do sleep 5 & s=\$!; wait \$s; done
+EOS
+    chmod +x "$1"
+}

@@ -7,22 +7,9 @@
 SOCK="pc98-elis-$$"
 tm() { tmux -S "$WORK/$SOCK" "$@"; }  # a socket of the test's own: no stale one of an old run in the way
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
-"$PC98" new "$WORK/d" > /dev/null || fail "pc98 new failed"
-M=$WORK/d/MENU/MENU.DAT
-cp -p "$M" "$WORK/orig"
-mkdir -p "$WORK/tmp"
-iconv -f CP932 -t UTF-8 "$WORK/orig" | sed 's/ファイルの一覧/ファイルの一覧（詳しく）/' | iconv -f UTF-8 -t CP932 > "$WORK/want"
+elis_drive 詳しく
 # The editor saves its change, says so and stays until its hang-up or TERM.
-cat > "$WORK/ed.sh" <<EOS
-#!/bin/sh
-trap 'kill \$s 2>/dev/null; echo HUP > "$WORK/ended"; exit 129' HUP
-trap 'kill \$s 2>/dev/null; echo TERM > "$WORK/ended"; exit 143' TERM
-sed -i "s/ファイルの一覧/ファイルの一覧（詳しく）/" "\$2"
-echo "EDITOR-SAVED"
-: > "$WORK/saved"
-while :; do sleep 5 & s=\$!; wait \$s; done
-EOS
-chmod +x "$WORK/ed.sh"
+edit_and_stay "$WORK/ed.sh" 詳しく
 wait_file() {  # wait_file FILE WHAT: until it exists (10 s)
     i=0
     while [ ! -e "$1" ]; do

@@ -13,22 +13,10 @@
 SOCK="pc98-hup-$$"
 tm() { tmux -S "$WORK/$SOCK" "$@"; }  # a socket of the test's own: no stale one of an old run in the way
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
-"$PC98" new "$WORK/d" > /dev/null || fail "pc98 new failed"
-M=$WORK/d/MENU/MENU.DAT
-cp -p "$M" "$WORK/orig"
-mkdir -p "$WORK/tmp"
-iconv -f CP932 -t UTF-8 "$WORK/orig" | sed 's/ファイルの一覧/ファイルの一覧（長く）/' | iconv -f UTF-8 -t CP932 > "$WORK/want"
+elis_drive 長く
 # The editor saves its change, says so and stays; on HUP or TERM it notes
 # the signal and takes 1.2 s to end.
-cat > "$WORK/ed.sh" <<EOS
-#!/bin/sh
-trap 'trap "" HUP TERM; kill \$s 2>/dev/null; echo HUP > "$WORK/ended"; sleep 1.2; exit 129' HUP
-trap 'trap "" HUP TERM; kill \$s 2>/dev/null; echo TERM > "$WORK/ended"; sleep 1.2; exit 143' TERM
-sed -i "s/ファイルの一覧/ファイルの一覧（長く）/" "\$2"
-: > "$WORK/saved"
-while :; do sleep 5 & s=\$!; wait \$s; done
-EOS
-chmod +x "$WORK/ed.sh"
+edit_and_stay "$WORK/ed.sh" 長く 1.2
 wait_for() {  # wait_for TEST-ARGS... -- WHAT: until the test holds (10 s)
     i=0
     while ! eval "$1"; do
