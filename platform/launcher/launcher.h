@@ -3,6 +3,7 @@
 // environment, the command interpreter as a child), the script engine of the
 // headless front end, and the demo drive.
 #pragma once
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <sys/types.h>
@@ -109,6 +110,10 @@ int session_run(Options& o);
 
 // A signal (INT, TERM, HUP) asked the launcher to end the session.
 bool launcher_interrupted();
+// Holds those three back (the mask before in `old`): a wait that lets them
+// through only while it sleeps (ppoll with `old`) misses none that comes
+// just before it.
+void ending_signals_block(sigset_t* old);
 
 // Reads the script file and runs its leading steps that need no program
 // (clock, hold, release, mouse), so that they hold before the command line

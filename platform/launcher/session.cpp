@@ -149,6 +149,15 @@ bool stdio_is_tty() { return isatty(0) && isatty(1); }
 
 bool launcher_interrupted() { return g_signal != 0; }
 
+void ending_signals_block(sigset_t* old) {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGHUP);
+    sigprocmask(SIG_BLOCK, &block, old);
+}
+
 bool Child::poll() {
     if (exited) return true;
     int st;
@@ -166,14 +175,9 @@ bool Child::wait_end(int timeout_ms) {
     if (poll()) return true;
     // A descriptor of the process that becomes readable when it ends.
     if (pidfd < 0) pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
-    // The ending signals get through only while the wait sleeps: one that
-    // comes just before it is not missed (the wait would sleep through it).
-    sigset_t block, old;
-    sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGHUP);
-    sigprocmask(SIG_BLOCK, &block, &old);
+    // The ending signals get through only while the wait sleeps.
+    sigset_t old;
+    ending_signals_block(&old);
     if (!g_signal) {
         if (pidfd >= 0) {
             struct pollfd p = {pidfd, POLLIN, 0};

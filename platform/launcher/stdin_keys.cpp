@@ -246,12 +246,8 @@ int stdin_keys_session(Child& child, double timeout_s) {
     uint32_t idle_at = 0;
     // The ending signals get through only while the launcher sleeps (as in
     // Child::wait_end): one that comes just before the sleep is not missed.
-    sigset_t block, old;
-    sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGHUP);
-    sigprocmask(SIG_BLOCK, &block, &old);
+    sigset_t old;
+    ending_signals_block(&old);
     int rc;
     for (;;) {
         if (child.poll()) { rc = child.exit_code; break; }
