@@ -75,7 +75,9 @@ TEST(CommandLine, Pipes) {
     for (auto& c : cases) {
         std::vector<std::string> parts;
         EXPECT_EQ(split_pipes(c.line, parts), c.ok) << c.line;
-        if (c.ok) EXPECT_EQ(parts, c.parts) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(parts, c.parts) << c.line;
+        }
     }
 }
 

@@ -197,7 +197,9 @@ TEST_F(Interp, Copy) {
     for (auto& c : cases) {
         setup();
         EXPECT_EQ(run(c.line), c.printed) << c.line;
-        if (*c.files) EXPECT_EQ(listing(), c.files) << c.line;
+        if (*c.files) {
+            EXPECT_EQ(listing(), c.files) << c.line;
+        }
     }
     // The bytes: a binary copy is whole; concatenation reads ASCII (up to
     // the first Ctrl-Z) and ends the result with one.
@@ -326,7 +328,9 @@ TEST_F(Interp, DelAndErase) {
     for (auto& c : cases) {
         setup();
         EXPECT_EQ(run(c.line, c.input), c.printed) << c.line;
-        if (*c.files) EXPECT_EQ(listing(), c.files) << c.line;
+        if (*c.files) {
+            EXPECT_EQ(listing(), c.files) << c.line;
+        }
     }
     setup();
     run("DEL SUB", "y\r\n");
@@ -368,7 +372,9 @@ TEST_F(Interp, RenAndRename) {
     for (auto& c : cases) {
         setup();
         EXPECT_EQ(run(c.line), c.printed) << c.line;
-        if (*c.files) EXPECT_EQ(listing(), c.files) << c.line;
+        if (*c.files) {
+            EXPECT_EQ(listing(), c.files) << c.line;
+        }
     }
     EXPECT_EQ(listing("SUB"), "T.TXT");
 }
@@ -405,7 +411,9 @@ TEST_F(Interp, MdAndRd) {
     for (auto& c : cases) {
         setup();
         EXPECT_EQ(run(c.line), c.printed) << c.line;
-        if (*c.files) EXPECT_EQ(listing(), c.files) << c.line;
+        if (*c.files) {
+            EXPECT_EQ(listing(), c.files) << c.line;
+        }
     }
     EXPECT_EQ(run("RD C:\\EMPTY"), "Attempt to remove current directory - C:\\EMPTY\n");
     dos_chdir("C:\\");
